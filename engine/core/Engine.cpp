@@ -1,0 +1,203 @@
+#include "engine/core/Engine.h"
+
+#include <fstream>
+#include <map>
+
+#include "engine/assets/SceneLoader.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/render/TextMesh.h"
+
+namespace engine {
+
+Engine::Engine(EngineSettings engineSettings)
+    : settings(std::move(engineSettings)), application(*this) {
+  RegisterEngineComponents();
+  if (settings.assetRoots.empty()) settings.assetRoots = Resources::DefaultRoots();
+  resources = std::make_unique<engine::Resources>(settings.assetRoots, layers);
+  if (resources->Resolve("config/layers.json")) {
+    std::string file = "config/layers.json";
+    try {
+      layers = Layers::FromJson(ParseAssetJson(resources->ReadText(file), file));
+    } catch (const AssetError&) {
+      throw;
+    } catch (const std::exception& error) {
+      throw AssetError(file + ": " + error.what());
+    }
+  }
+  input.SetScreenSize(settings.screenWidth, settings.screenHeight);
+  world = std::make_unique<engine::World>(this);
+}
+
+Engine::~Engine() {
+  // Tasks hold frames that may refer to components; end them before the world goes.
+  tasks.Clear();
+  world.reset();
+  modules.clear();
+}
+
+void Engine::SetPlatform(std::unique_ptr<engine::Platform> value) { platform = std::move(value); }
+
+EngineModule& Engine::AddModule(std::unique_ptr<EngineModule> module) {
+  modules.push_back(std::move(module));
+  return *modules.back();
+}
+
+// ---- scenes ----------------------------------------------------------------------------------
+
+void Engine::LoadScene(std::string name) { sceneRequest = std::move(name); }
+
+void Engine::LoadSceneNow(const std::string& name) {
+  std::string file = "scenes/" + name + ".json";
+  // Read and parse first: a missing or unreadable scene leaves the current one in place.
+  nlohmann::json document = ParseAssetJson(resources->ReadText(file), file);
+  world->UnloadSceneObjects();
+  sceneName = name;
+  Log::Info("scene", "loading \"" + name + "\"");
+  BuildScene(document, file, *world, *resources, layers);
+  for (auto& module : modules) module->SceneLoaded(*this);
+}
+
+void Engine::ApplySceneLoad() {
+  if (!sceneRequest) return;
+  std::string name = std::move(*sceneRequest);
+  sceneRequest.reset();
+  LoadSceneNow(name);
+}
+
+// ---- running ---------------------------------------------------------------------------------
+
+void Engine::RunFrame() {
+  input.BeginFrame();
+  if (platform) platform->PollEvents(*this);
+  bool fixed = !platform || platform->FixedFrames();
+  float duration = fixed ? Time::HeadlessDeltaTime : platform->FrameDuration(*this);
+  time.deltaTime = std::clamp(duration, 0.0f, Time::MaxDeltaTime);
+
+  events.SetNow(time.time);
+  tasks.SetNow(time.time);
+  tasks.SetFrame(time.frameCount);
+  events.Deliver(time.time);
+  world->RunPendingStarts();
+  RunPhysicsSteps();
+  DeliverTaps();
+  world->RunUpdates();
+  // Waits are measured against the end of this frame: a task waiting one second resumes in
+  // the frame during which that second is complete.
+  tasks.SetNow(time.time + time.deltaTime);
+  tasks.ResumeDue();
+  for (auto& module : modules) module->Render(*this);
+  world->RemoveDestroyed();
+  ApplySceneLoad();
+  if (platform) platform->EndFrame(*this);
+
+  for (const auto& file : dumpRequests) WriteDump(file);
+  dumpRequests.clear();
+  time.time += time.deltaTime;
+  ++time.frameCount;
+}
+
+void Engine::RunPhysicsSteps() {
+  // The physics clock follows the frame clock in whole steps; the remainder carries over.
+  physicsClock += time.deltaTime;
+  while (physicsClock >= Time::FixedDeltaTime - 1e-7) {
+    physicsClock -= Time::FixedDeltaTime;
+    time.inFixedStep = true;
+    try {
+      world->RunFixedUpdates();
+      for (auto& module : modules) module->PhysicsStep(*this, Time::FixedDeltaTime);
+    } catch (...) {
+      time.inFixedStep = false;
+      throw;
+    }
+    time.inFixedStep = false;
+  }
+}
+
+void Engine::QueueTap(GameObject& target) { taps.emplace_back(&target); }
+
+void Engine::DeliverTaps() {
+  std::vector<Ref<GameObject>> due;
+  due.swap(taps);
+  for (const Ref<GameObject>& ref : due) {
+    GameObject* target = ref.Get();
+    if (!target || !target->ActiveInHierarchy()) continue;
+    std::vector<Ref<Component>> receivers;
+    for (const auto& component : target->Components()) receivers.emplace_back(component.get());
+    for (const Ref<Component>& receiver : receivers) {
+      if (Component* component = receiver.Get(); component && component->Started() &&
+                                                 component->IsActiveAndEnabled()) {
+        component->OnTapReleased();
+      }
+    }
+  }
+}
+
+void Engine::Run(std::optional<long long> maxFrames) {
+  while (!quitRequested && (!maxFrames || time.frameCount < *maxFrames)) RunFrame();
+  Shutdown();
+}
+
+void Engine::Shutdown() {
+  if (shutDown) return;
+  shutDown = true;
+  world->BroadcastQuit();
+  for (auto& module : modules) module->Shutdown(*this);
+}
+
+void Engine::SetPaused(bool value) {
+  if (paused == value) return;
+  paused = value;
+  world->BroadcastPause(value);
+  for (auto& module : modules) module->ApplicationPaused(*this, value);
+}
+
+// ---- state dump ------------------------------------------------------------------------------
+
+void Engine::AddDumpWriter(std::function<void(nlohmann::ordered_json&)> writer) {
+  dumpWriters.push_back(std::move(writer));
+}
+
+nlohmann::ordered_json Engine::DumpState() {
+  nlohmann::ordered_json dump;
+  dump["frame"] = time.frameCount;
+  dump["time"] = time.time;
+  dump["scene"] = sceneName;
+  for (auto& writer : dumpWriters) writer(dump);
+  for (auto& module : modules) module->Dump(*this, dump);
+
+  // Paths as Find("/...") takes them; a later object of the same path is listed as "PATH#2".
+  nlohmann::ordered_json objects = nlohmann::ordered_json::object();
+  std::map<std::string, int> seen;
+  world->ForEachObject([&](GameObject& object) {
+    std::string path = object.Path();
+    if (int count = ++seen[path]; count > 1) path += "#" + std::to_string(count);
+    nlohmann::ordered_json entry;
+    entry["active"] = object.ActiveSelf();
+    entry["components"] = nlohmann::ordered_json::array();
+    for (const auto& component : object.Components()) {
+      entry["components"].push_back(component->ClassName());
+    }
+    if (auto* text = object.GetComponent<TextMesh>()) entry["text"] = text->Text();
+    objects[path] = std::move(entry);
+  });
+  dump["objects"] = std::move(objects);
+  dump["log"] = Log::Recent(200);
+  return dump;
+}
+
+bool Engine::WriteDump(const std::filesystem::path& file) {
+  std::string text = DumpState().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.flush();
+  if (!out) {
+    Log::Error("dump", "cannot write the state dump to " + file.string());
+    return false;
+  }
+  return true;
+}
+
+void Engine::RequestDump(std::filesystem::path file) { dumpRequests.push_back(std::move(file)); }
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+#pragma once
+// Engine: owns the running world and every service of the frame loop, and runs the frames.
+//
+// One frame, in this order:
+//   1. poll platform events and input (per-frame key and pointer flags are fresh);
+//   2. deliver queued outside events (service completions) that are due;
+//   3. Start for components woken since the last frame;
+//   4. as many physics steps as the elapsed time calls for (0.02 s each: FixedUpdate,
+//      simulate, contact callbacks);
+//   5. deliver taps (OnTapReleased);
+//   6. Update;
+//   7. resume coroutines whose wait has elapsed;
+//   8. render;
+//   9. remove destroyed objects, then apply a scene load asked for during the frame.
+// A frame lasts the real time since the last one, capped at 0.1 s, or exactly 1/60 s when the
+// platform runs fixed frames (headless).
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/Resources.h"
+#include "engine/core/Application.h"
+#include "engine/core/Config.h"
+#include "engine/core/EngineModule.h"
+#include "engine/core/EventQueue.h"
+#include "engine/core/Layers.h"
+#include "engine/core/TaskScheduler.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+
+namespace engine {
+
+struct EngineSettings {
+  std::filesystem::path dataDir;
+  // Asset folders, searched in order; empty: Resources::DefaultRoots().
+  std::vector<std::filesystem::path> assetRoots;
+  Config config;
+  int screenWidth = 1280, screenHeight = 720;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineSettings settings);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  engine::World& World() { return *world; }
+  const engine::Time& Time() const { return time; }
+  engine::Application& Application() { return application; }
+  EventQueue& Events() { return events; }
+  TaskScheduler& Tasks() { return tasks; }
+  engine::Input& Input() { return input; }
+  const engine::Config& Config() const { return settings.config; }
+  const engine::Layers& Layers() const { return layers; }
+  engine::Resources& Resources() { return *resources; }
+  const std::filesystem::path& DataDir() const { return settings.dataDir; }
+
+  // The platform runs the frames; without one, frames are fixed (as headless) with no input.
+  void SetPlatform(std::unique_ptr<engine::Platform> value);
+  engine::Platform* Platform() const { return platform.get(); }
+  // Adds a module (physics, renderer, ...). The engine keeps it until it shuts down.
+  EngineModule& AddModule(std::unique_ptr<EngineModule> module);
+  template <class T>
+  T* GetModule() const {
+    for (const auto& module : modules) {
+      if (auto* typed = dynamic_cast<T*>(module.get())) return typed;
+    }
+    return nullptr;
+  }
+
+  // ---- scenes ------------------------------------------------------------------------------
+  // Replaces the scene at the end of the current frame with assets/scenes/<name>.json; the
+  // objects kept across loads stay.
+  void LoadScene(std::string name);
+  // Replaces it at once (start-up, tests). Throws AssetError for a missing or bad scene.
+  void LoadSceneNow(const std::string& name);
+  const std::string& SceneName() const { return sceneName; }
+
+  // ---- running -----------------------------------------------------------------------------
+  void RunFrame();
+  // Runs frames until the game quits or `maxFrames` have run; then the quit notifications.
+  void Run(std::optional<long long> maxFrames = std::nullopt);
+  // Asks the loop to stop after the current frame.
+  void RequestQuit() { quitRequested = true; }
+  bool QuitRequested() const { return quitRequested; }
+  // OnApplicationQuit to every component, then the modules shut down. Runs once.
+  void Shutdown();
+
+  // Pausing (losing focus, going to the background) and resuming: OnApplicationPause to every
+  // component and the modules. Repeating the current state does nothing.
+  void SetPaused(bool paused);
+  bool Paused() const { return paused; }
+
+  // A tap released over `target` this frame: OnTapReleased at the frame's tap step.
+  void QueueTap(GameObject& target);
+
+  // ---- state dump --------------------------------------------------------------------------
+  // Adds members to every dump (the game adds its own this way).
+  void AddDumpWriter(std::function<void(nlohmann::ordered_json&)> writer);
+  nlohmann::ordered_json DumpState();
+  // Writes the dump to a file; answers false (and logs why) when it cannot.
+  bool WriteDump(const std::filesystem::path& file);
+  // Writes a dump at the end of the current frame.
+  void RequestDump(std::filesystem::path file);
+
+ private:
+  void RunPhysicsSteps();
+  void DeliverTaps();
+  void ApplySceneLoad();
+
+  EngineSettings settings;
+  engine::Layers layers;
+  std::unique_ptr<engine::Resources> resources;
+  engine::Time time;
+  engine::Application application;
+  engine::Input input;
+  EventQueue events;
+  TaskScheduler tasks;
+  std::unique_ptr<engine::World> world;
+  std::unique_ptr<engine::Platform> platform;
+  std::vector<std::unique_ptr<EngineModule>> modules;
+  std::vector<std::function<void(nlohmann::ordered_json&)>> dumpWriters;
+  std::vector<std::filesystem::path> dumpRequests;
+  std::vector<Ref<GameObject>> taps;
+  std::optional<std::string> sceneRequest;
+  std::string sceneName;
+  double physicsClock = 0;
+  bool quitRequested = false;
+  bool paused = false;
+  bool shutDown = false;
+};
+
+}  // namespace engine

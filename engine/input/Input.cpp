@@ -1,0 +1,78 @@
+#include "engine/input/Input.h"
+
+#include <cctype>
+
+namespace engine {
+
+KeyCode KeyFromName(std::string_view name) {
+  if (name == "Left") return KeyCode::LeftArrow;
+  if (name == "Right") return KeyCode::RightArrow;
+  if (name == "Up") return KeyCode::UpArrow;
+  if (name == "Down") return KeyCode::DownArrow;
+  if (name == "Escape") return KeyCode::Escape;
+  if (name == "Return") return KeyCode::Return;
+  if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    int letter = std::tolower(static_cast<unsigned char>(name[0])) - 'a';
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + letter);
+  }
+  return KeyCode::None;
+}
+
+bool Input::GetKey(KeyCode key) const { return held[static_cast<int>(key)]; }
+bool Input::GetKeyDown(KeyCode key) const { return down[static_cast<int>(key)]; }
+bool Input::GetKeyUp(KeyCode key) const { return up[static_cast<int>(key)]; }
+
+void Input::BeginFrame() {
+  for (int i = 0; i < KeyCount; ++i) down[i] = up[i] = false;
+  mouseDown = mouseUp = false;
+  std::erase_if(touches, [](const Touch& t) {
+    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+  });
+  for (Touch& touch : touches) touch.phase = TouchPhase::Stationary;
+  keyboardDone = keyboardCanceled = false;
+}
+
+void Input::SetKey(KeyCode key, bool isHeld) {
+  int index = static_cast<int>(key);
+  if (key == KeyCode::None || held[index] == isHeld) return;
+  held[index] = isHeld;
+  (isHeld ? down : up)[index] = true;
+  if (isHeld && keyboardOpen && (key == KeyCode::Return || key == KeyCode::Escape)) {
+    keyboardOpen = false;
+    (key == KeyCode::Return ? keyboardDone : keyboardCanceled) = true;
+  }
+}
+
+void Input::SetPointer(Vector2 topLeftPixels, bool isHeld) {
+  mousePosition = {topLeftPixels.x, static_cast<float>(screenHeight) - topLeftPixels.y};
+  if (isHeld != mouseHeld) (isHeld ? mouseDown : mouseUp) = true;
+  mouseHeld = isHeld;
+  // The pointer doubles as the first touch, so touch-driven code runs under a mouse or script.
+  if (isHeld || mouseUp) {
+    if (touches.empty()) {
+      touches.push_back({0, mousePosition, TouchPhase::Began});
+    } else {
+      Touch& touch = touches.front();
+      touch.phase = isHeld ? (touch.phase == TouchPhase::Began ? TouchPhase::Began : TouchPhase::Moved)
+                           : TouchPhase::Ended;
+      touch.position = mousePosition;
+    }
+  }
+}
+
+void Input::SetScreenSize(int width, int height) {
+  screenWidth = width;
+  screenHeight = height;
+}
+
+void Input::OpenKeyboard(std::string text) {
+  keyboardText = std::move(text);
+  keyboardOpen = true;
+  keyboardDone = keyboardCanceled = false;
+}
+
+void Input::TypeText(std::string_view text) {
+  if (keyboardOpen) keyboardText = std::string(text);
+}
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// Platform: the seam between the frame loop and what runs it — a desktop window, a headless
+// script, a phone. One implementation per folder (platform/headless, platform/sdl, ...).
+
+#include <string_view>
+
+namespace engine {
+
+class Engine;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // First step of every frame: feed input (the per-frame flags are already cleared) and raise
+  // pause, resume and quit through the engine.
+  virtual void PollEvents(Engine& engine) = 0;
+  // The duration to give the frame that is starting, in seconds (before the engine's cap).
+  virtual float FrameDuration(Engine& engine) = 0;
+  // Last step of every frame: show it, and wait out the rest of the frame when a frame rate
+  // is set.
+  virtual void EndFrame(Engine& /*engine*/) {}
+  // Opens a web address with the system's handler.
+  virtual void OpenURL(std::string_view url) = 0;
+  // True when frames run on a fixed clock (headless runs), so they are reproducible.
+  virtual bool FixedFrames() const = 0;
+};
+
+}  // namespace engine

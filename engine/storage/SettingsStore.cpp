@@ -1,0 +1,417 @@
+// The settings store. Sections:
+//   Names and text helpers   sibling file names, strerror, UTF-8 repair
+//   Load                     reading, checking and keeping aside unusable files
+//   Entries                  the in-memory map
+//   Save                     the atomic write protocol
+#include "engine/storage/SettingsStore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <utility>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+constexpr std::string_view LogTag = "prefs";
+constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+constexpr mode_t FileMode = 0644;                         // before the umask
+constexpr std::size_t ReadChunk = 16 * 1024;              // bytes per read call
+
+// ---- Names and text helpers ----------------------------------------------------------------
+
+std::filesystem::path WithSuffix(const std::filesystem::path& file, std::string_view suffix) {
+  std::filesystem::path result = file;
+  result += std::string(suffix);
+  return result;
+}
+
+std::string ErrorText(int error) {
+  return std::strerror(error);
+}
+
+// The name a log line shows: the file name alone reads well and the folder is the data folder.
+std::string Shown(const std::filesystem::path& file) {
+  return file.empty() ? std::string(".") : file.filename().string();
+}
+
+bool Exists(const std::filesystem::path& file) {
+  std::error_code ignored;
+  // symlink_status: a dangling link still takes the name.
+  return std::filesystem::exists(std::filesystem::symlink_status(file, ignored));
+}
+
+// nlohmann's messages start "[json.exception.parse_error.101] parse error at line 1, ...";
+// the log wants only the part from "line" on.
+std::string ParseReason(const nlohmann::json::exception& error) {
+  std::string_view text = error.what();
+  constexpr std::string_view Marker = "parse error at ";
+  if (auto at = text.find(Marker); at != std::string_view::npos) {
+    text.remove_prefix(at + Marker.size());
+  } else if (auto close = text.find("] "); close != std::string_view::npos) {
+    text.remove_prefix(close + 2);
+  }
+  return std::string(text);
+}
+
+}  // namespace
+
+std::filesystem::path KeepAsideName(const std::filesystem::path& file,
+                                    std::chrono::system_clock::time_point when) {
+  std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  std::filesystem::path base = WithSuffix(file, std::string(".corrupt-") + stamp);
+  std::filesystem::path name = base;
+  for (int n = 1; Exists(name); ++n) name = WithSuffix(base, "-" + std::to_string(n));
+  return name;
+}
+
+std::string ReplaceInvalidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out += text[i++];
+      continue;
+    }
+    // Continuation bytes needed after the lead, and the allowed range of the first one: the
+    // narrowed ranges rule out overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+    std::size_t need = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      need = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      need = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      need = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      out += Replacement;  // a stray continuation byte or a byte that never starts a sequence
+      ++i;
+      continue;
+    }
+    std::size_t length = 1;  // bytes of the sequence accepted so far
+    while (length <= need && i + length < text.size()) {
+      auto next = static_cast<unsigned char>(text[i + length]);
+      if (next < low || next > high) break;
+      low = 0x80;
+      high = 0xBF;
+      ++length;
+    }
+    if (length == need + 1) {
+      out.append(text.substr(i, length));
+    } else {
+      out += Replacement;  // one U+FFFD for the valid prefix; the breaking byte is looked at anew
+    }
+    i += length;
+  }
+  return out;
+}
+
+// ---- Load ------------------------------------------------------------------------------------
+
+SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops)
+    : file_(std::move(file)), ops_(ops ? std::move(ops) : DefaultFileOps()) {}
+
+SettingsStore::ReadOutcome SettingsStore::ReadEntries(
+    const std::filesystem::path& file, std::map<std::string, std::string, std::less<>>& entries,
+    std::string& reason) {
+  int fd;
+  do {
+    fd = ops_->Open(file, O_RDONLY | O_CLOEXEC, 0);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOENT) return ReadOutcome::Missing;
+    reason = "cannot open: " + ErrorText(errno);
+    return ReadOutcome::Unusable;
+  }
+  std::string text;
+  char buffer[ReadChunk];
+  for (;;) {
+    ssize_t got = ops_->Read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = "cannot read: " + ErrorText(errno);
+      ops_->Close(fd);
+      return ReadOutcome::Unusable;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ops_->Close(fd);  // read-only: a failing close loses nothing
+
+  if (text.empty()) {
+    reason = "the file is empty";
+    return ReadOutcome::Unusable;
+  }
+  nlohmann::json document;
+  try {
+    document = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& error) {
+    reason = ParseReason(error);
+    return ReadOutcome::Unusable;
+  }
+  if (!document.is_object()) {
+    reason = std::string("the top level is a JSON ") + document.type_name() + ", not an object";
+    return ReadOutcome::Unusable;
+  }
+  entries.clear();
+  for (const auto& [key, value] : document.items()) {
+    if (!value.is_string()) {
+      reason = "member \"" + key + "\" is a JSON " + value.type_name() + ", not a string";
+      return ReadOutcome::Unusable;
+    }
+    entries.emplace(key, value.get<std::string>());
+  }
+  return ReadOutcome::Good;
+}
+
+std::filesystem::path SettingsStore::KeepAside(const std::filesystem::path& file,
+                                               const std::string& reason, int& error) {
+  std::filesystem::path aside = KeepAsideName(file, std::chrono::system_clock::now());
+  error = 0;
+  // A parse error quotes the bytes it last read, which may be anything; the log stays UTF-8.
+  const std::string why = ReplaceInvalidUtf8(reason);
+  if (ops_->Rename(file, aside) != 0) {
+    error = errno;  // taken before logging, which may change errno
+    Log::Warning(LogTag, file.string() + ": " + why + "; could not keep it aside as " +
+                             Shown(aside) + ": " + ErrorText(error) +
+                             "; it is left in place and will not be overwritten");
+    return {};
+  }
+  Log::Warning(LogTag, file.string() + ": " + why + "; kept aside as " + Shown(aside));
+  return aside;
+}
+
+LoadResult SettingsStore::Load() {
+  LoadResult result;
+  entries_.clear();
+  pendingKeepAside_.clear();
+  dirty_ = false;
+
+  // Each candidate in order of preference; the first good one wins and the rest are not read.
+  // A later candidate is only tried when the earlier ones are missing or unusable, so an unread
+  // .bak beside a good file is simply the older copy that the next Save replaces.
+  const std::filesystem::path candidates[] = {file_, WithSuffix(file_, ".bak")};
+  bool anyFound = false;
+  for (std::size_t index = 0; index < std::size(candidates); ++index) {
+    const std::filesystem::path& candidate = candidates[index];
+    std::map<std::string, std::string, std::less<>> entries;
+    std::string reason;
+    ReadOutcome outcome = ReadEntries(candidate, entries, reason);
+    if (outcome == ReadOutcome::Missing) continue;
+    anyFound = true;
+    if (outcome == ReadOutcome::Good) {
+      entries_ = std::move(entries);
+      result.source = index == 0 ? LoadSource::Main : LoadSource::Backup;
+      break;
+    }
+    int error;
+    if (auto aside = KeepAside(candidate, reason, error); !aside.empty()) {
+      result.keptAside.push_back(std::move(aside));
+    } else {
+      pendingKeepAside_.push_back({candidate, reason});
+    }
+  }
+  if (!anyFound) {
+    result.source = LoadSource::Missing;
+  } else if (result.source == LoadSource::Missing) {
+    result.source = LoadSource::Defaults;
+  }
+
+  switch (result.source) {
+    case LoadSource::Missing:
+      Log::Info(LogTag, file_.string() + " does not exist yet; starting with no settings");
+      break;
+    case LoadSource::Main:
+      Log::Info(LogTag,
+                "loaded " + std::to_string(entries_.size()) + " settings from " + file_.string());
+      break;
+    case LoadSource::Backup:
+      Log::Warning(LogTag, "loaded " + std::to_string(entries_.size()) + " settings from " +
+                               Shown(candidates[1]) + "; the next save rewrites " + Shown(file_));
+      dirty_ = true;
+      break;
+    case LoadSource::Defaults:
+      Log::Warning(LogTag, "no usable settings in " + file_.string() + " or " +
+                               Shown(candidates[1]) + "; starting from defaults");
+      dirty_ = true;
+      break;
+  }
+  return result;
+}
+
+// ---- Entries ---------------------------------------------------------------------------------
+
+bool SettingsStore::HasKey(std::string_view key) const {
+  return entries_.contains(key);
+}
+
+std::optional<std::string> SettingsStore::Get(std::string_view key) const {
+  auto found = entries_.find(key);
+  if (found == entries_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string SettingsStore::GetString(std::string_view key, std::string_view fallback) const {
+  auto found = entries_.find(key);
+  return found == entries_.end() ? std::string(fallback) : found->second;
+}
+
+void SettingsStore::SetString(std::string_view key, std::string_view value) {
+  std::string cleanKey = ReplaceInvalidUtf8(key);
+  std::string cleanValue = ReplaceInvalidUtf8(value);
+  if (cleanKey != key) {
+    Log::Warning(LogTag, "a key is not valid UTF-8; stored as \"" + cleanKey + "\"");
+  }
+  if (cleanValue != value) {
+    Log::Warning(LogTag, "the value of \"" + cleanKey +
+                             "\" is not valid UTF-8; bad bytes replaced with U+FFFD");
+  }
+  auto found = entries_.find(cleanKey);
+  if (found != entries_.end()) {
+    if (found->second == cleanValue) return;
+    found->second = std::move(cleanValue);
+  } else {
+    entries_.emplace(std::move(cleanKey), std::move(cleanValue));
+  }
+  dirty_ = true;
+}
+
+void SettingsStore::DeleteKey(std::string_view key) {
+  auto found = entries_.find(key);
+  if (found == entries_.end()) return;
+  entries_.erase(found);
+  dirty_ = true;
+}
+
+void SettingsStore::DeleteAll() {
+  if (entries_.empty()) return;
+  entries_.clear();
+  dirty_ = true;
+}
+
+// ---- Save ------------------------------------------------------------------------------------
+
+SaveResult SettingsStore::Fail(SaveStep step, int error, std::string_view what) {
+  SaveResult result;
+  result.ok = false;
+  result.failedStep = step;
+  result.error = error;
+  result.message = std::string(what) + ": " + ErrorText(error);
+  // Only a failed folder fsync comes after the rename; every other failure left the old file.
+  const char* state = step == SaveStep::SyncFolder
+                          ? "; the new file is in place but may not survive a power cut"
+                          : "; the last saved file is kept";
+  Log::Error(LogTag, "cannot save " + file_.string() + ": " + result.message + state +
+                         "; the next save tries again");
+  return result;
+}
+
+SaveResult SettingsStore::Save() {
+  if (!dirty_ && pendingKeepAside_.empty()) return {};
+
+  // An unusable file that Load could not rename must leave before anything replaces it.
+  while (!pendingKeepAside_.empty()) {
+    const PendingKeepAside& pending = pendingKeepAside_.back();
+    int error;
+    if (Exists(pending.file) && KeepAside(pending.file, pending.reason, error).empty()) {
+      return Fail(SaveStep::KeepAside, error, "keep aside " + Shown(pending.file));
+    }
+    pendingKeepAside_.pop_back();
+  }
+
+  const std::filesystem::path folder = file_.parent_path();
+  if (!folder.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+      return Fail(SaveStep::CreateFolder, error.value(), "create folder " + folder.string());
+  }
+
+  // Sorted keys (std::map) and a fixed layout make equal entries give byte-equal files. The
+  // replace handler is a second guard: SetString has already repaired the UTF-8, so a dump that
+  // threw would be a bug, and Save must not throw.
+  nlohmann::json document = nlohmann::json::object();
+  for (const auto& [key, value] : entries_) document[key] = value;
+  const std::string text =
+      document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+
+  const std::filesystem::path temp = WithSuffix(file_, ".tmp");
+  const std::filesystem::path backup = WithSuffix(file_, ".bak");
+  int fd;
+  do {
+    fd = ops_->Open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FileMode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int error = errno;
+    ops_->Unlink(temp);  // O_TRUNC may have emptied an old tmp before failing; it is worthless
+    return Fail(SaveStep::OpenTemp, error, "open " + Shown(temp));
+  }
+  // Closes and removes the tmp after a failed step; errno of the step is kept for the report.
+  auto abandon = [&](SaveStep step, int error, std::string_view what) {
+    if (fd >= 0) ops_->Close(fd);
+    ops_->Unlink(temp);
+    return Fail(step, error, what);
+  };
+
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t wrote = ops_->Write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return abandon(SaveStep::WriteTemp, errno, "write " + Shown(temp));
+    // write() moving nothing for a non-empty buffer would loop forever; call it an I/O error.
+    if (wrote == 0) return abandon(SaveStep::WriteTemp, EIO, "write " + Shown(temp));
+    done += static_cast<std::size_t>(wrote);
+  }
+  int synced;
+  do {
+    synced = ops_->Fsync(fd);
+  } while (synced != 0 && errno == EINTR);
+  if (synced != 0) return abandon(SaveStep::SyncTemp, errno, "fsync " + Shown(temp));
+  // close is never retried: on Linux the descriptor is gone even when it reports EINTR. Any
+  // error counts, since some file systems only report a failed write-back here.
+  int closed = ops_->Close(fd);
+  fd = -1;
+  if (closed != 0) return abandon(SaveStep::CloseTemp, errno, "close " + Shown(temp));
+
+  // The current file becomes the backup. Only when it exists: after a load from the backup the
+  // file was kept aside and the backup is the last good copy on disk, which must stay.
+  if (Exists(file_)) {
+    if (ops_->Unlink(backup) != 0 && errno != ENOENT) {
+      return abandon(SaveStep::RemoveOldBackup, errno, "unlink old " + Shown(backup));
+    }
+    if (ops_->Link(file_, backup) != 0) {
+      return abandon(SaveStep::LinkBackup, errno, "link " + Shown(file_) + " as " + Shown(backup));
+    }
+  }
+  if (ops_->Rename(temp, file_) != 0) {
+    return abandon(SaveStep::Replace, errno, "rename " + Shown(temp) + " to " + Shown(file_));
+  }
+  if (ops_->FsyncDirectory(folder) != 0) {
+    return Fail(SaveStep::SyncFolder, errno,
+                "fsync folder " + (folder.empty() ? std::string(".") : folder.string()));
+  }
+
+  dirty_ = false;
+  SaveResult result;
+  result.written = true;
+  return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,133 @@
+#pragma once
+// The player's settings: text entries by key, kept in one JSON file (the game uses
+// <data dir>/prefs.json). docs/storage.md describes the file, the save protocol and recovery.
+//   LoadSource     where Load found the entries
+//   LoadResult     LoadSource plus the unusable files that were kept aside
+//   SaveStep       the step of the save protocol that failed
+//   SaveResult     what Save did: written or skipped, or the failed step and errno
+//   SettingsStore  the store itself
+//   KeepAsideName  the free name <file>.corrupt-YYYYMMDDTHHMMSSZ[-N] for an unusable file
+//   ReplaceInvalidUtf8  what SetString does to text that is not valid UTF-8
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/storage/FileOps.h"
+
+namespace engine {
+
+enum class LoadSource {
+  Missing,   // neither the file nor its .bak exists: a first run, the store is empty
+  Main,      // the file was good
+  Backup,    // the file was missing or unusable and <file>.bak was good
+  Defaults,  // something was there but nothing was usable: the store is empty
+};
+
+struct LoadResult {
+  LoadSource source = LoadSource::Missing;
+  // Each unusable file under the name it was renamed to. Nothing unusable is ever deleted.
+  std::vector<std::filesystem::path> keptAside;
+};
+
+enum class SaveStep {
+  None,             // no failure
+  KeepAside,        // an unusable file that Load could not rename is still in the way
+  CreateFolder,     // create_directories of the file's folder
+  OpenTemp,         // open <file>.tmp for writing
+  WriteTemp,        // write the text into <file>.tmp
+  SyncTemp,         // fsync <file>.tmp
+  CloseTemp,        // close <file>.tmp
+  RemoveOldBackup,  // unlink the previous <file>.bak
+  LinkBackup,       // hard-link the current file as <file>.bak
+  Replace,          // rename <file>.tmp over the file
+  SyncFolder,       // fsync the folder (the new file is in place already, see SettingsStore::Save)
+};
+
+struct SaveResult {
+  bool ok = true;
+  bool written = false;  // false when Save had nothing to write and left the files alone
+  SaveStep failedStep = SaveStep::None;
+  int error = 0;        // errno of the failed step
+  std::string message;  // the call, its file and strerror: "write prefs.json.tmp: No space left..."
+};
+
+// Not thread-safe: one owner calls every method.
+class SettingsStore {
+ public:
+  explicit SettingsStore(std::filesystem::path file,
+                         std::shared_ptr<FileOps> ops = DefaultFileOps());
+
+  // Replaces the entries with the file's. An unusable file (unreadable, empty, not JSON, not an
+  // object, a member that is not a string) is renamed to KeepAsideName and logged as a warning;
+  // then <file>.bak is tried the same way. A missing file is no error. After a load from Backup
+  // or Defaults the store is dirty, so the next Save writes a good file again.
+  LoadResult Load();
+
+  bool HasKey(std::string_view key) const;
+  std::optional<std::string> Get(std::string_view key) const;
+  std::string GetString(std::string_view key, std::string_view fallback = "") const;
+  // Keys and values are UTF-8. Invalid sequences are replaced by U+FFFD here (and logged), so
+  // what Get answers now is what a later Load will answer.
+  void SetString(std::string_view key, std::string_view value);
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+  const std::map<std::string, std::string, std::less<>>& Entries() const { return entries_; }
+
+  // True when the entries differ from the last file loaded or saved. Setting a value a key
+  // already has, or deleting what is absent, changes nothing.
+  bool Dirty() const { return dirty_; }
+
+  // Writes the entries only when dirty; a clean store answers {ok, written = false} without
+  // touching the disk. Writes <file>.tmp, fsyncs and closes it, keeps the current file as
+  // <file>.bak, renames the tmp over the file and fsyncs the folder. On a failure the last good
+  // file stays in place, the tmp is removed, an error is logged and the store stays dirty, so the
+  // next Save tries again. A failed folder fsync is reported the same way although the new file
+  // is already in place: it is not known to survive a power cut yet.
+  SaveResult Save();
+
+  const std::filesystem::path& File() const { return file_; }
+
+ private:
+  struct PendingKeepAside {
+    std::filesystem::path file;
+    std::string reason;
+  };
+
+  // Reads and checks one file; Unusable comes with `reason` set for the log.
+  enum class ReadOutcome { Missing, Good, Unusable };
+  ReadOutcome ReadEntries(const std::filesystem::path& file,
+                          std::map<std::string, std::string, std::less<>>& entries,
+                          std::string& reason);
+  // Renames an unusable file aside and logs it; answers the new name, or empty with `error` set
+  // to the rename's errno.
+  std::filesystem::path KeepAside(const std::filesystem::path& file, const std::string& reason,
+                                  int& error);
+  // Logs and reports a failed step; `what` names the call and its file ("write prefs.json.tmp").
+  SaveResult Fail(SaveStep step, int error, std::string_view what);
+
+  std::filesystem::path file_;
+  std::shared_ptr<FileOps> ops_;
+  std::map<std::string, std::string, std::less<>> entries_;
+  bool dirty_ = false;
+  // Unusable files whose rename failed at Load. Save moves them aside first, so that replacing
+  // the file or its backup can never delete them.
+  std::vector<PendingKeepAside> pendingKeepAside_;
+};
+
+// <file>.corrupt-YYYYMMDDTHHMMSSZ for the UTC second of `when`, with -1, -2, ... appended while
+// the name is taken in the file's folder.
+std::filesystem::path KeepAsideName(const std::filesystem::path& file,
+                                    std::chrono::system_clock::time_point when);
+
+// Each ill-formed UTF-8 sequence (its maximal valid prefix, or one stray byte) becomes U+FFFD;
+// well-formed text comes back unchanged.
+std::string ReplaceInvalidUtf8(std::string_view text);
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+// Ads: the advert singleton. It is made on first use, on an object of its own that is kept
+// across scene loads. This outline keeps the banner and interstitial state; the advert
+// providers come with the advert bridge.
+
+#include "engine/core/Component.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace whirlix {
+
+class Ads final : public engine::Component {
+ public:
+  // The one instance, made (on the object "Ads") the first time it is asked for.
+  static Ads& Instance(engine::Engine& engine);
+
+  void ShowBottomBanner();
+  void CacheInterstitial();
+  bool BannerVisible() const { return bannerVisible; }
+  bool InterstitialCached() const { return interstitialCached; }
+  bool InterstitialShowing() const { return interstitialShowing; }
+
+ private:
+  bool bannerVisible = false;
+  bool interstitialCached = false;
+  bool interstitialShowing = false;
+};
+
+}  // namespace whirlix

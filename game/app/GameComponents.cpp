@@ -1,0 +1,36 @@
+#include "game/app/GameComponents.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "game/ads/Ads.h"
+#include "game/app/Global.h"
+#include "game/app/HudSplashScreen.h"
+#include "game/app/ServerData.h"
+#include "game/audio/AudioMgr.h"
+#include "game/driving/PlatformRotation.h"
+#include "game/driving/Player.h"
+#include "game/flow/Ui.h"
+#include "game/garage/Garage.h"
+#include "game/profile/UserData.h"
+#include "game/social/Soc.h"
+#include "game/util/Utils.h"
+
+namespace whirlix {
+
+void RegisterGameComponents() {
+  using engine::ComponentRegistry;
+  engine::RegisterEngineComponents();
+  ComponentRegistry::Register<Ads>("Ads");
+  ComponentRegistry::Register<AudioMgr>("AudioMgr");
+  ComponentRegistry::Register<Garage>("Garage");
+  ComponentRegistry::Register<Global>("Global");
+  ComponentRegistry::Register<HudSplashScreen>("HudSplashScreen");
+  ComponentRegistry::Register<PlatformRotation>("PlatformRotation");
+  ComponentRegistry::Register<Player>("Player");
+  ComponentRegistry::Register<ServerData>("ServerData");
+  ComponentRegistry::Register<Soc>("Soc");
+  ComponentRegistry::Register<Ui>("Ui");
+  ComponentRegistry::Register<UserData>("UserData");
+  ComponentRegistry::Register<Utils>("Utils");
+}
+
+}  // namespace whirlix

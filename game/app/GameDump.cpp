@@ -1,0 +1,94 @@
+#include "game/app/GameDump.h"
+
+#include "engine/core/Engine.h"
+#include "game/ads/Ads.h"
+#include "game/app/Global.h"
+#include "game/audio/AudioMgr.h"
+#include "game/driving/PlatformRotation.h"
+#include "game/driving/Player.h"
+#include "game/flow/Ui.h"
+#include "game/profile/UserData.h"
+#include "game/social/Soc.h"
+
+namespace whirlix {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Global* FindGlobal(engine::World& world) {
+  engine::GameObject* object = world.Find("Global");
+  return object ? object->GetComponent<Global>() : nullptr;
+}
+
+Json Profile(const UserData* profile) {
+  UserData defaults;
+  const UserData& p = profile ? *profile : defaults;
+  Json carLock = Json::array();
+  for (bool locked : p.CarLock()) carLock.push_back(locked);
+  return {{"BestScore", p.BestScore()},       {"Tries", p.Tries()},
+          {"Coins", p.Coins()},               {"NickName", p.NickName()},
+          {"SelectedCar", p.SelectedCar()},   {"CarLock", carLock},
+          {"VideoAdsCounter", p.VideoAdsCounter()}, {"Sfx", p.Sfx()},
+          {"Music", p.Music()},               {"Rated", p.Rated()}};
+}
+
+Json Audio(const AudioMgr* audio) {
+  Json sources = Json::object();
+  if (audio) {
+    for (const auto& [id, sound] : audio->Sounds()) {
+      sources[id] = {{"playing", sound.playing}, {"loop", sound.loop}, {"volume", sound.volume}};
+    }
+  }
+  return {{"paused", false},
+          {"pitch", audio ? audio->GlobalPitch() : 1.0f},
+          {"music", {{"id", audio ? audio->MusicId() : ""}, {"playing", audio && audio->MusicPlaying()}}},
+          {"sources", sources}};
+}
+
+}  // namespace
+
+void WriteGameDump(engine::Engine& engine, Json& dump) {
+  engine::World& world = engine.World();
+  Global* global = FindGlobal(world);
+  dump["profile"] = Profile(global ? global->UserData() : nullptr);
+
+  engine::GameObject* uiObject = world.Find("/Ui");
+  Ui* ui = uiObject ? uiObject->GetComponent<Ui>() : nullptr;
+  dump["ui"] = {{"state", ""}, {"tag", ""}, {"score", ui ? ui->Score() : 0}};
+
+  PlatformRotation* platform = nullptr;
+  if (engine::GameObject* object = world.FindWithTag("Platform")) {
+    platform = object->GetComponent<PlatformRotation>();
+  }
+  dump["platform"] = {{"speed", platform ? platform->Speed() : 0.0f},
+                      {"initialSpeed", platform ? platform->InitialSpeed() : 0.0f},
+                      {"mph", platform ? platform->Mph() : 0}};
+
+  Player* car = global ? global->Player() : nullptr;
+  engine::Vector3 position = car ? car->Transform().Position() : engine::Vector3{};
+  dump["car"] = {{"crashed", car && car->IsDead()},
+                 {"position", {position.x, position.y, position.z}},
+                 {"aiEnabled", car && car->AiEnabled()}};
+
+  dump["audio"] = Audio(global ? global->AudioMgr() : nullptr);
+
+  Soc* social = global ? global->Social() : nullptr;
+  Json rows = Json::array();
+  int rank = 0;
+  if (social) {
+    const std::string& board = social->LeaderboardInfamousDrivers();
+    if (auto page = social->GetLeaderboard(board)) {
+      for (const auto& row : page->Data) {
+        rows.push_back({{"rank", row.rank}, {"name", row.name}, {"score", row.score}});
+      }
+    }
+    social->GetPlayerRank(board, rank);
+  }
+  dump["social"] = {{"authenticated", social && social->Authenticated()}, {"rank", rank}, {"rows", rows}};
+
+  Ads* ads = world.FindObjectOfType<Ads>();
+  dump["ads"] = {{"bannerVisible", ads && ads->BannerVisible()},
+                 {"interstitialShowing", ads && ads->InterstitialShowing()}};
+}
+
+}  // namespace whirlix

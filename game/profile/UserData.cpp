@@ -1,0 +1,7 @@
+#include "game/profile/UserData.h"
+
+namespace whirlix {
+
+void UserData::Init(Global&) {}
+
+}  // namespace whirlix

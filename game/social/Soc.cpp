@@ -1,0 +1,46 @@
+#include "game/social/Soc.h"
+
+#include "engine/core/Engine.h"
+
+namespace whirlix {
+
+void Soc::Awake() {
+  leaderboardInfamousDrivers =
+      Engine().Config().GetString("social.leaderboardInfamousDrivers", "InfamousDrivers");
+}
+
+void Soc::Init() {}
+
+std::optional<Soc::Leaderboard> Soc::GetLeaderboard(const std::string& leaderboardId) const {
+  auto found = boards.find(leaderboardId);
+  if (found == boards.end()) return std::nullopt;
+  return found->second;
+}
+
+bool Soc::GetPlayerRank(const std::string& leaderboardId, int& rank) const {
+  auto found = ranks.find(leaderboardId);
+  if (found == ranks.end()) return false;
+  rank = found->second;
+  return true;
+}
+
+void Soc::SetLeaderboard(const std::string& leaderboardId, Leaderboard board) {
+  boards[leaderboardId] = std::move(board);
+}
+
+void Soc::SetPlayerRank(const std::string& leaderboardId, int rank) { ranks[leaderboardId] = rank; }
+
+void Soc::RaiseAuthenticated(bool success) {
+  signedIn = success;
+  if (authenticated) authenticated(success);
+}
+
+void Soc::RaiseInitialized(bool success) {
+  if (initialized) initialized(success);
+}
+
+void Soc::RaiseLeaderboardUpdated(const std::string& leaderboardId) {
+  if (leaderboardUpdated) leaderboardUpdated(leaderboardId);
+}
+
+}  // namespace whirlix

@@ -1,0 +1,591 @@
+// SettingsStore against the real file system, in a fresh mkdtemp folder per test. Sections:
+//   Fixture and FaultyFileOps   helpers; the one fake is a FileOps that fails a chosen call
+//   Entries and file format     round trip, byte-stable files, dirty tracking, UTF-8 repair
+//   Load and recovery           where entries come from, unusable files kept aside, stray tmp
+//   Save protocol               the backup rotation, a failure at each step, retried writes
+#include "engine/storage/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using Entries = std::map<std::string, std::string, std::less<>>;
+
+// ---- Fixture and FaultyFileOps ---------------------------------------------------------------
+
+enum class Fault {
+  None,
+  KeepAside,        // renames other than the tmp's fail (moving an unusable file aside)
+  OpenTemp,         // opening <file>.tmp fails
+  WriteFullDisk,    // the first write moves half the bytes, every later one fails with ENOSPC
+  SyncTemp,         // fsync fails
+  CloseTemp,        // close of the tmp closes it but reports EIO
+  RemoveOldBackup,  // unlinking <file>.bak fails
+  LinkBackup,       // link fails
+  Replace,          // renaming the tmp over the file fails
+  SyncFolder,       // fsync of the folder fails
+};
+
+// The real calls, except the one chosen to fail. Write can also be made short or interrupted
+// without failing, which a correct writer must absorb.
+class FaultyFileOps final : public FileOps {
+ public:
+  Fault fault = Fault::None;
+  int faultErrno = EIO;
+  std::size_t writeLimit = 0;  // > 0: each write moves at most this many bytes
+  int interruptions = 0;       // the next this many writes fail with EINTR and move nothing
+
+  int Open(const fs::path& file, int flags, mode_t mode) override {
+    if (fault == Fault::OpenTemp && IsTemp(file)) return Failed(faultErrno);
+    int fd = real_->Open(file, flags, mode);
+    if (IsTemp(file)) tempFd_ = fd;
+    wroteOnce_ = false;
+    return fd;
+  }
+  ssize_t Read(int fd, void* buffer, std::size_t size) override {
+    return real_->Read(fd, buffer, size);
+  }
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    if (interruptions > 0) {
+      --interruptions;
+      return Failed(EINTR);
+    }
+    if (fault == Fault::WriteFullDisk) {
+      if (wroteOnce_) return Failed(ENOSPC);
+      wroteOnce_ = true;
+      return real_->Write(fd, data, size / 2);
+    }
+    if (writeLimit > 0) size = std::min(size, writeLimit);
+    return real_->Write(fd, data, size);
+  }
+  int Fsync(int fd) override {
+    return fault == Fault::SyncTemp ? Failed(faultErrno) : real_->Fsync(fd);
+  }
+  int Close(int fd) override {
+    int result = real_->Close(fd);  // really closed either way: no descriptor leaks
+    if (fault == Fault::CloseTemp && fd == tempFd_) return Failed(faultErrno);
+    return result;
+  }
+  int Link(const fs::path& existing, const fs::path& newName) override {
+    return fault == Fault::LinkBackup ? Failed(faultErrno) : real_->Link(existing, newName);
+  }
+  int Rename(const fs::path& from, const fs::path& to) override {
+    if (fault == Fault::Replace && IsTemp(from)) return Failed(faultErrno);
+    if (fault == Fault::KeepAside && !IsTemp(from)) return Failed(faultErrno);
+    return real_->Rename(from, to);
+  }
+  int Unlink(const fs::path& file) override {
+    if (fault == Fault::RemoveOldBackup && file.extension() == ".bak") return Failed(faultErrno);
+    return real_->Unlink(file);
+  }
+  int FsyncDirectory(const fs::path& folder) override {
+    return fault == Fault::SyncFolder ? Failed(faultErrno) : real_->FsyncDirectory(folder);
+  }
+
+ private:
+  static bool IsTemp(const fs::path& file) { return file.extension() == ".tmp"; }
+  static int Failed(int error) {
+    errno = error;
+    return -1;
+  }
+
+  std::shared_ptr<FileOps> real_ = DefaultFileOps();
+  int tempFd_ = -1;
+  bool wroteOnce_ = false;
+};
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// True when one recent log line contains every part.
+bool Logged(std::initializer_list<std::string_view> parts) {
+  for (const std::string& line : Log::Recent(Log::Capacity)) {
+    if (std::all_of(parts.begin(), parts.end(),
+                    [&](std::string_view part) { return line.find(part) != std::string::npos; }))
+      return true;
+  }
+  return false;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::temp_directory_path() / "whirlix-prefs-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr) << std::strerror(errno);
+    folder_ = name;
+    main_ = folder_ / "prefs.json";
+    backup_ = folder_ / "prefs.json.bak";
+    temp_ = folder_ / "prefs.json.tmp";
+    Log::Clear();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  // What a fresh store finds in the main file now.
+  Entries Reload(const fs::path& file) {
+    SettingsStore store(file);
+    store.Load();
+    return store.Entries();
+  }
+
+  std::vector<std::string> FolderNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path folder_, main_, backup_, temp_;
+};
+
+// ---- Entries and file format -----------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, AwkwardTextsSurviveARoundTripThroughANewFolder) {
+  const Entries awkward = {
+      {"", "empty key"},
+      {"empty value", ""},
+      {"quotes", R"(say "hi" and 'bye')"},
+      {"back\\slash", "C:\\Users\\ann\\"},
+      {"lines", "one\ntwo\r\nthree\ttab"},
+      {"controls", "\x01\x1f\x7f"},
+      {std::string("nul\0key", 7), std::string("a\0b", 3)},
+      {"unicode", "é 日本語 🏎 \u2028 end"},
+      {R"({"looks":"like json"})", "[1, 2]"},
+      {"long", std::string(100000, 'x')},
+  };
+  const fs::path file = folder_ / "not" / "yet" / "prefs.json";
+  SettingsStore writer(file);
+  ASSERT_EQ(writer.Load().source, LoadSource::Missing);
+  for (const auto& [key, value] : awkward) writer.SetString(key, value);
+  SaveResult saved = writer.Save();
+  ASSERT_TRUE(saved.ok) << saved.message;
+  EXPECT_TRUE(saved.written);
+
+  SettingsStore reader(file);
+  EXPECT_EQ(reader.Load().source, LoadSource::Main);
+  EXPECT_EQ(reader.Entries(), awkward);
+  EXPECT_EQ(reader.GetString("quotes"), awkward.at("quotes"));
+  EXPECT_EQ(reader.GetString("absent", "fallback"), "fallback");
+  EXPECT_FALSE(reader.Get("absent").has_value());
+}
+
+TEST_F(SettingsStoreTest, EqualEntriesGiveByteEqualFilesWithSortedKeys) {
+  // Two histories that end in the same entries.
+  const fs::path first = folder_ / "a.json", second = folder_ / "b.json";
+  SettingsStore one(first), two(second);
+  for (const char* key : {"zeta", "alpha", "mid", "Alpha"}) one.SetString(key, "v");
+  two.SetString("mid", "old");
+  two.SetString("scratch", "gone soon");
+  for (const char* key : {"Alpha", "mid", "zeta", "alpha"}) two.SetString(key, "v");
+  two.DeleteKey("scratch");
+  ASSERT_TRUE(one.Save().ok);
+  ASSERT_TRUE(two.Save().ok);
+
+  const std::string text = ReadBytes(first);
+  EXPECT_EQ(text, ReadBytes(second));
+  // Byte order of the keys: upper case sorts before lower case.
+  std::size_t upper = text.find("\"Alpha\""), lower = text.find("\"alpha\"");
+  std::size_t mid = text.find("\"mid\""), zeta = text.find("\"zeta\"");
+  ASSERT_NE(zeta, std::string::npos);
+  EXPECT_LT(upper, lower);
+  EXPECT_LT(lower, mid);
+  EXPECT_LT(mid, zeta);
+}
+
+TEST_F(SettingsStoreTest, OnlyRealChangesMakeTheStoreDirtyAndCleanSavesWriteNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(SettingsStore&)> edit;
+    bool dirty;
+  };
+  const Case cases[] = {
+      {"set the value it has", [](SettingsStore& s) { s.SetString("music", "on"); }, false},
+      {"delete an absent key", [](SettingsStore& s) { s.DeleteKey("absent"); }, false},
+      {"set a new key", [](SettingsStore& s) { s.SetString("name", "Ann"); }, true},
+      {"change a value", [](SettingsStore& s) { s.SetString("music", "off"); }, true},
+      {"delete a key", [](SettingsStore& s) { s.DeleteKey("music"); }, true},
+      {"delete all", [](SettingsStore& s) { s.DeleteAll(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    {
+      SettingsStore seed(main_);
+      seed.SetString("music", "on");
+      seed.SetString("laps", "3");
+      ASSERT_TRUE(seed.Save().ok);
+    }
+    const std::string before = ReadBytes(main_);
+
+    SettingsStore store(main_);
+    ASSERT_EQ(store.Load().source, LoadSource::Main);
+    EXPECT_FALSE(store.Dirty());
+    c.edit(store);
+    EXPECT_EQ(store.Dirty(), c.dirty);
+    SaveResult saved = store.Save();
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(saved.written, c.dirty);
+    EXPECT_FALSE(store.Dirty());
+    // A skipped save leaves everything alone: no backup rotation either.
+    EXPECT_EQ(fs::exists(backup_), c.dirty);
+    if (!c.dirty) {
+      EXPECT_EQ(ReadBytes(main_), before);
+    }
+    EXPECT_EQ(Reload(main_), store.Entries());
+  }
+}
+
+TEST_F(SettingsStoreTest, InvalidUtf8IsRepairedAtSetStringAndSavesCleanly) {
+  struct Case {
+    std::string input, stored;
+  };
+  const std::string bad = "\xEF\xBF\xBD";  // U+FFFD
+  const Case cases[] = {
+      {"a\x80z", "a" + bad + "z"},                  // stray continuation byte
+      {"end\xC3", "end" + bad},                     // sequence cut off at the end
+      {"\xC0\xAF", bad + bad},                      // overlong form of '/'
+      {"\xED\xA0\x80", bad + bad + bad},            // UTF-16 surrogate
+      {"\xF4\x90\x80\x80", bad + bad + bad + bad},  // past U+10FFFF
+      {"\xF0\x9F\x8F"
+       "x",
+       bad + "x"},                               // 4-byte lead, 2 bytes, then ASCII
+      {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF itself is fine
+      {"\xE2\x82\xAC \xF0\x9F\x8F\x8E", "\xE2\x82\xAC \xF0\x9F\x8F\x8E"},  // valid: unchanged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    SettingsStore store(main_);
+    store.SetString("value", c.input);
+    store.SetString(c.input, "as key");
+    EXPECT_EQ(store.Get("value"), c.stored);
+    EXPECT_EQ(store.Get(c.stored), "as key");
+    SaveResult saved = store.Save();
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(Reload(main_), store.Entries());
+  }
+}
+
+// ---- Load and recovery -----------------------------------------------------------------------
+
+const std::regex KeptAsideName(R"(prefs\.json(\.bak)?\.corrupt-\d{8}T\d{6}Z(-\d+)?)");
+
+TEST_F(SettingsStoreTest, LoadTakesTheFirstUsableFileAndKeepsAsideTheUnusable) {
+  enum class State { Absent, Good, Bad };
+  struct Case {
+    const char* name;
+    State main, backup;
+    LoadSource source;
+    std::size_t keptAside;
+  };
+  const Case cases[] = {
+      {"good main, no backup", State::Good, State::Absent, LoadSource::Main, 0},
+      {"good main, bad backup is not read", State::Good, State::Bad, LoadSource::Main, 0},
+      {"nothing at all", State::Absent, State::Absent, LoadSource::Missing, 0},
+      {"bad main, good backup", State::Bad, State::Good, LoadSource::Backup, 1},
+      {"no main, good backup", State::Absent, State::Good, LoadSource::Backup, 0},
+      {"bad main, bad backup", State::Bad, State::Bad, LoadSource::Defaults, 2},
+      {"no main, bad backup", State::Absent, State::Bad, LoadSource::Defaults, 1},
+      {"bad main, no backup", State::Bad, State::Absent, LoadSource::Defaults, 1},
+  };
+  const std::string mainGood = R"({"from": "main"})", backupGood = R"({"from": "backup"})";
+  const std::string mainBad = R"({"from": "ma)", backupBad = std::string("\x00\x01\x02", 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    if (c.main != State::Absent) WriteBytes(main_, c.main == State::Good ? mainGood : mainBad);
+    if (c.backup != State::Absent) {
+      WriteBytes(backup_, c.backup == State::Good ? backupGood : backupBad);
+    }
+
+    SettingsStore store(main_);
+    LoadResult loaded = store.Load();
+    EXPECT_EQ(loaded.source, c.source);
+    ASSERT_EQ(loaded.keptAside.size(), c.keptAside);
+    const std::string expected = c.source == LoadSource::Main     ? "main"
+                                 : c.source == LoadSource::Backup ? "backup"
+                                                                  : "";
+    EXPECT_EQ(store.GetString("from"), expected);
+    // Every kept-aside file still holds exactly what was unusable.
+    for (const fs::path& aside : loaded.keptAside) {
+      const std::string name = aside.filename().string();
+      EXPECT_TRUE(std::regex_match(name, KeptAsideName)) << name;
+      const bool wasBackup = name.starts_with("prefs.json.bak.");
+      EXPECT_EQ(ReadBytes(aside), wasBackup ? backupBad : mainBad);
+    }
+    // Recovery leaves the store dirty, so the next save puts a good main file back.
+    const bool recovered = c.source == LoadSource::Backup || c.source == LoadSource::Defaults;
+    EXPECT_EQ(store.Dirty(), recovered);
+    ASSERT_TRUE(store.Save().ok);
+    EXPECT_EQ(fs::exists(main_), c.source != LoadSource::Missing);
+    EXPECT_EQ(Reload(main_), store.Entries());
+  }
+}
+
+TEST_F(SettingsStoreTest, UnusableMainFallsBackToBackupWhichTheNextSaveWritesAsMain) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;  // part of the logged reason
+  };
+  const Case cases[] = {
+      {"truncated", "{\n  \"laps\": \"3\",\n  \"na", "line 3, column 6"},
+      {"garbage bytes", std::string("\xFF\xFE\x00garbage", 10), "syntax error"},
+      {"a JSON array", R"(["laps", "3"])", "top level is a JSON array"},
+      {"a number member", R"({"laps": "3", "volume": 7})", R"(member "volume" is a JSON number)"},
+      {"an empty file", "", "empty"},
+      {"trailing junk", R"({"laps": "3"} x)", "syntax error"},
+  };
+  const std::string backupText = "{\n  \"laps\": \"5\",\n  \"name\": \"Ann\"\n}\n";
+  const Entries backupEntries = {{"laps", "5"}, {"name", "Ann"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    Log::Clear();
+    WriteBytes(main_, c.bytes);
+    WriteBytes(backup_, backupText);
+
+    SettingsStore store(main_);
+    LoadResult loaded = store.Load();
+    EXPECT_EQ(loaded.source, LoadSource::Backup);
+    EXPECT_EQ(store.Entries(), backupEntries);
+    ASSERT_EQ(loaded.keptAside.size(), 1u);
+    const std::string aside = loaded.keptAside[0].filename().string();
+    EXPECT_TRUE(std::regex_match(aside, KeptAsideName)) << aside;
+    EXPECT_EQ(ReadBytes(loaded.keptAside[0]), c.bytes);
+    EXPECT_FALSE(fs::exists(main_));
+    EXPECT_TRUE(Logged({"[prefs] ", "prefs.json: ", c.reason, "; kept aside as " + aside}));
+
+    SaveResult saved = store.Save();
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_TRUE(saved.written);
+    SettingsStore again(main_);
+    EXPECT_EQ(again.Load().source, LoadSource::Main);
+    EXPECT_EQ(again.Entries(), backupEntries);
+    // The backup was the only good copy on disk; the save must not have replaced it.
+    EXPECT_EQ(ReadBytes(backup_), backupText);
+  }
+}
+
+TEST_F(SettingsStoreTest, KeepAsideNameCountsUpWhileTheNameIsTaken) {
+  using namespace std::chrono;
+  const system_clock::time_point when = sys_days{2026y / 12 / 22} + 22h + 15min;
+  const std::string base = "prefs.json.corrupt-20261222T221500Z";
+  EXPECT_EQ(KeepAsideName(main_, when), folder_ / base);
+  WriteBytes(folder_ / base, "first");
+  WriteBytes(folder_ / (base + "-1"), "second");
+  EXPECT_EQ(KeepAsideName(main_, when), folder_ / (base + "-2"));
+}
+
+TEST_F(SettingsStoreTest, AnUnusableFileThatCannotBeMovedAsideIsNeverOverwritten) {
+  const std::string badMain = "not json", backupText = R"({"laps": "5"})";
+  WriteBytes(main_, badMain);
+  WriteBytes(backup_, backupText);
+  auto ops = std::make_shared<FaultyFileOps>();
+  ops->fault = Fault::KeepAside;
+  SettingsStore store(main_, ops);
+  LoadResult loaded = store.Load();
+  EXPECT_EQ(loaded.source, LoadSource::Backup);
+  EXPECT_TRUE(loaded.keptAside.empty());
+  EXPECT_EQ(store.GetString("laps"), "5");
+
+  // While the rename keeps failing, saving would destroy the bad file: the save refuses.
+  SaveResult refused = store.Save();
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.failedStep, SaveStep::KeepAside);
+  EXPECT_EQ(ReadBytes(main_), badMain);
+  EXPECT_EQ(ReadBytes(backup_), backupText);
+
+  ops->fault = Fault::None;
+  ASSERT_TRUE(store.Save().ok);
+  EXPECT_EQ(Reload(main_), (Entries{{"laps", "5"}}));
+  EXPECT_EQ(ReadBytes(backup_), backupText);
+  EXPECT_EQ(FolderNames().size(), 3u);  // main, backup and the kept-aside bad file
+  bool keptBadFile = false;
+  for (const std::string& name : FolderNames()) {
+    if (std::regex_match(name, KeptAsideName)) keptBadFile = ReadBytes(folder_ / name) == badMain;
+  }
+  EXPECT_TRUE(keptBadFile);
+}
+
+TEST_F(SettingsStoreTest, ATmpFileLeftByACrashIsIgnoredAtLoad) {
+  for (bool withMain : {true, false}) {
+    SCOPED_TRACE(withMain ? "beside a good main file" : "alone");
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    if (withMain) WriteBytes(main_, R"({"laps": "3"})");
+    WriteBytes(temp_, R"({"laps": "99", "half writ)");
+
+    SettingsStore store(main_);
+    LoadResult loaded = store.Load();
+    EXPECT_EQ(loaded.source, withMain ? LoadSource::Main : LoadSource::Missing);
+    EXPECT_TRUE(loaded.keptAside.empty());
+    EXPECT_EQ(store.GetString("laps"), withMain ? "3" : "");
+
+    store.SetString("name", "Ann");
+    ASSERT_TRUE(store.Save().ok);
+    EXPECT_FALSE(fs::exists(temp_));
+    EXPECT_EQ(Reload(main_), store.Entries());
+  }
+}
+
+// ---- Save protocol ---------------------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, EachSaveKeepsThePreviousMainFileAsBackup) {
+  SettingsStore store(main_);
+  store.SetString("laps", "1");
+  ASSERT_TRUE(store.Save().ok);
+  EXPECT_FALSE(fs::exists(backup_));  // nothing to back up on the first save
+
+  for (const char* laps : {"2", "3"}) {
+    const std::string previous = ReadBytes(main_);
+    store.SetString("laps", laps);
+    ASSERT_TRUE(store.Save().ok);
+    EXPECT_EQ(ReadBytes(backup_), previous);
+    EXPECT_EQ(store.GetString("laps"), Reload(main_).at("laps"));
+  }
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"prefs.json", "prefs.json.bak"}));
+}
+
+TEST_F(SettingsStoreTest, AFailureAtAnyStepKeepsTheLastGoodFileAndTheNextSaveRetries) {
+  struct Case {
+    Fault fault;
+    int error;
+    SaveStep step;
+  };
+  const Case cases[] = {
+      {Fault::OpenTemp, EACCES, SaveStep::OpenTemp},
+      {Fault::WriteFullDisk, ENOSPC, SaveStep::WriteTemp},
+      {Fault::SyncTemp, EIO, SaveStep::SyncTemp},
+      {Fault::CloseTemp, EIO, SaveStep::CloseTemp},
+      {Fault::RemoveOldBackup, EPERM, SaveStep::RemoveOldBackup},
+      {Fault::LinkBackup, EMLINK, SaveStep::LinkBackup},
+      {Fault::Replace, EBUSY, SaveStep::Replace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    Log::Clear();
+    auto ops = std::make_shared<FaultyFileOps>();
+    SettingsStore store(main_, ops);
+    // Two good saves, so there is an old backup for the rotation to replace.
+    store.SetString("laps", "1");
+    ASSERT_TRUE(store.Save().ok);
+    store.SetString("laps", "2");
+    ASSERT_TRUE(store.Save().ok);
+    const std::string lastGood = ReadBytes(main_);
+
+    store.SetString("laps", "3");
+    store.SetString("name", "Ann");
+    ops->fault = c.fault;
+    ops->faultErrno = c.error;
+    SaveResult failed = store.Save();
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.failedStep, c.step);
+    EXPECT_EQ(failed.error, c.error);
+    EXPECT_NE(failed.message.find(std::strerror(c.error)), std::string::npos) << failed.message;
+    EXPECT_TRUE(Logged({"[prefs] ", failed.message}));
+    EXPECT_TRUE(store.Dirty());
+    EXPECT_EQ(ReadBytes(main_), lastGood);
+    EXPECT_EQ(Reload(main_), (Entries{{"laps", "2"}}));
+    EXPECT_FALSE(fs::exists(temp_));
+
+    ops->fault = Fault::None;
+    SaveResult retried = store.Save();
+    ASSERT_TRUE(retried.ok) << retried.message;
+    EXPECT_TRUE(retried.written);
+    EXPECT_FALSE(store.Dirty());
+    EXPECT_EQ(Reload(main_), (Entries{{"laps", "3"}, {"name", "Ann"}}));
+    EXPECT_EQ(ReadBytes(backup_), lastGood);
+    EXPECT_FALSE(fs::exists(temp_));
+  }
+}
+
+TEST_F(SettingsStoreTest, AFailedFolderSyncIsReportedAndRetried) {
+  auto ops = std::make_shared<FaultyFileOps>();
+  SettingsStore store(main_, ops);
+  store.SetString("laps", "1");
+  ops->fault = Fault::SyncFolder;
+  SaveResult failed = store.Save();
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.failedStep, SaveStep::SyncFolder);
+  // The rename had happened: the new file is in place, only its durability is unconfirmed.
+  EXPECT_EQ(Reload(main_), (Entries{{"laps", "1"}}));
+  EXPECT_TRUE(store.Dirty());
+
+  ops->fault = Fault::None;
+  SaveResult retried = store.Save();
+  EXPECT_TRUE(retried.ok && retried.written) << retried.message;
+  EXPECT_FALSE(store.Dirty());
+}
+
+TEST_F(SettingsStoreTest, ShortAndInterruptedWritesAreCompleted) {
+  struct Case {
+    const char* name;
+    std::size_t writeLimit;
+    int interruptions;
+  };
+  const Case cases[] = {
+      {"three bytes per write", 3, 0},
+      {"interrupted twice", 0, 2},
+      {"both", 1, 5},
+  };
+  // The file a plain save produces, to compare byte for byte.
+  const fs::path reference = folder_ / "reference.json";
+  auto fill = [](SettingsStore& store) {
+    store.SetString("name", "Ann \"the fast\"");
+    store.SetString("car", std::string(500, 'r'));
+  };
+  SettingsStore plain(reference);
+  fill(plain);
+  ASSERT_TRUE(plain.Save().ok);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(main_);
+    auto ops = std::make_shared<FaultyFileOps>();
+    ops->writeLimit = c.writeLimit;
+    ops->interruptions = c.interruptions;
+    SettingsStore store(main_, ops);
+    fill(store);
+    SaveResult saved = store.Save();
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(ReadBytes(main_), ReadBytes(reference));
+  }
+}
+
+}  // namespace
+}  // namespace engine
