@@ -25,8 +25,28 @@ Engine::Engine(EngineSettings engineSettings)
       throw AssetError(file + ": " + error.what());
     }
   }
+  LoadConfig();
   input.SetScreenSize(settings.screenWidth, settings.screenHeight);
   world = std::make_unique<engine::World>(this);
+}
+
+void Engine::LoadConfig() {
+  std::string file = "config/game.json";
+  if (auto path = resources->Resolve(file)) {
+    try {
+      config = Config::FromJson(ParseAssetJson(resources->ReadText(file), file));
+    } catch (const AssetError&) {
+      throw;
+    } catch (const std::exception& error) {
+      throw AssetError(file + ": " + error.what());
+    }
+  }
+  config.ApplyEnvironment();
+  for (const auto& [key, value] : settings.configOverrides) {
+    if (!config.Set(key, value)) {
+      Log::Warning("config", "--set " + key + ": not a key of config/game.json");
+    }
+  }
 }
 
 Engine::~Engine() {

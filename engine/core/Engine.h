@@ -42,7 +42,8 @@ struct EngineSettings {
   std::filesystem::path dataDir;
   // Asset folders, searched in order; empty: Resources::DefaultRoots().
   std::vector<std::filesystem::path> assetRoots;
-  Config config;
+  // Applied over config/game.json and the environment, in order (--set KEY=VALUE).
+  std::vector<std::pair<std::string, std::string>> configOverrides;
   int screenWidth = 1280, screenHeight = 720;
 };
 
@@ -59,7 +60,7 @@ class Engine {
   EventQueue& Events() { return events; }
   TaskScheduler& Tasks() { return tasks; }
   engine::Input& Input() { return input; }
-  const engine::Config& Config() const { return settings.config; }
+  const engine::Config& Config() const { return config; }
   const engine::Layers& Layers() const { return layers; }
   engine::Resources& Resources() { return *resources; }
   const std::filesystem::path& DataDir() const { return settings.dataDir; }
@@ -113,11 +114,14 @@ class Engine {
   void RequestDump(std::filesystem::path file);
 
  private:
+  // config/game.json from the asset folders, then the environment, then the overrides.
+  void LoadConfig();
   void RunPhysicsSteps();
   void DeliverTaps();
   void ApplySceneLoad();
 
   EngineSettings settings;
+  engine::Config config;
   engine::Layers layers;
   std::unique_ptr<engine::Resources> resources;
   engine::Time time;

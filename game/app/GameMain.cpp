@@ -54,18 +54,6 @@ class SessionPlatform final : public engine::Platform {
   Clock::time_point frameStart;
 };
 
-engine::Config LoadConfig(const engine::LaunchOptions& options, const engine::Resources& assets) {
-  auto file = assets.Resolve("config/game.json");
-  engine::Config config = file ? engine::Config::FromFile(*file) : engine::Config();
-  config.ApplyEnvironment();
-  for (const auto& [key, value] : options.settings) {
-    if (!config.Set(key, value)) {
-      engine::Log::Warning("config", "--set " + key + ": not a key of config/game.json");
-    }
-  }
-  return config;
-}
-
 int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
   std::filesystem::path dataDir = options.DataDirOrDefault();
   std::error_code error;
@@ -81,11 +69,7 @@ int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
   settings.assetRoots = engine::Resources::DefaultRoots();
   settings.screenWidth = options.windowWidth;
   settings.screenHeight = options.windowHeight;
-  {
-    engine::Layers defaultLayers;
-    engine::Resources assets(settings.assetRoots, defaultLayers);
-    settings.config = LoadConfig(options, assets);
-  }
+  settings.configOverrides = options.settings;
 
   RegisterGameComponents();
   engine::Engine engine(std::move(settings));

@@ -24,6 +24,13 @@ Ui& FindUi(engine::World& world) {
   return object->RequireComponent<Ui>();
 }
 
+// A module the start-up cannot do without; its absence is a fault of the scene.
+template <class T>
+T& Required(const engine::Ref<T>& module, const engine::GameObject& root, const char* name) {
+  if (T* found = module.Get()) return *found;
+  throw std::logic_error("object \"" + root.Path() + "\" has no module \"" + name + "\"");
+}
+
 }  // namespace
 
 std::string ShortenedName(std::string_view name, int length) {
@@ -66,7 +73,8 @@ T* Global::GetModule(std::string_view name) {
 
 void Global::Start() {
   engine::World& world = World();
-  UserData()->Init(*this);
+  Required(userData, GameObject(), "UserData").Init(*this);
+  Required(social, GameObject(), "Social");
   FindUi(world).Init(*this);
   engine::GameObject* garageObject = world.FindWithTag("Garage");
   if (!garageObject) throw std::logic_error("the game scene has no object tagged \"Garage\"");
@@ -74,10 +82,10 @@ void Global::Start() {
   garage.Init(*this);
   player = &garage.GetNewCar();
   InitSocial();
-  whirlix::AudioMgr* audio = AudioMgr();
-  audio->Init(*this);
-  audio->PlayMusic("Music");
-  audio->PlaySoundLooped("Engine");
+  whirlix::AudioMgr& audio = RequireAudioMgr();
+  audio.Init(*this);
+  audio.PlayMusic("Music");
+  audio.PlaySoundLooped("Engine");
   world.SetAmbientLight(engine::Color::White() * 0.3f);
   Ads& ads = Ads::Instance(Engine());
   ads.ShowBottomBanner();
@@ -97,6 +105,15 @@ whirlix::AudioMgr* Global::AudioMgr() const {
   return holder ? holder->GetComponent<whirlix::AudioMgr>() : nullptr;
 }
 
+whirlix::AudioMgr& Global::RequireAudioMgr() const {
+  whirlix::AudioMgr* audio = AudioMgr();
+  if (!audio) {
+    throw std::logic_error("object \"" + GameObject().Path() +
+                           "\" has no child \"AudioMgr\" with an AudioMgr component");
+  }
+  return *audio;
+}
+
 whirlix::ServerData* Global::ServerData() const {
   engine::GameObject* holder = serverData.Get();
   return holder ? holder->GetComponent<whirlix::ServerData>() : nullptr;
@@ -105,7 +122,7 @@ whirlix::ServerData* Global::ServerData() const {
 void Global::SetPlayer(whirlix::Player* value) { player = value; }
 
 void Global::LoadLevel(const std::string& levelName) {
-  AudioMgr()->StopAllSounds();
+  RequireAudioMgr().StopAllSounds();
   Engine().LoadScene(levelName);
 }
 

@@ -39,6 +39,9 @@ class Global final : public engine::Component {
 
   // The AudioMgr of the child "AudioMgr", or null when there is no such child.
   whirlix::AudioMgr* AudioMgr() const;
+  // The same, for callers that cannot go on without it: a missing AudioMgr is a fault of the
+  // scene and throws a message saying so.
+  whirlix::AudioMgr& RequireAudioMgr() const;
   whirlix::ServerData* ServerData() const;
   whirlix::Soc* Social() const { return social.Get(); }
   whirlix::UserData* UserData() const { return userData.Get(); }

@@ -29,12 +29,12 @@ engine::Quaternion PlatformRotation::Rotation() const {
 
 void PlatformRotation::IncreaseSpeed() {
   speed += speed < 100 ? 5.0f : 1.0f;
-  global->AudioMgr()->SetGlobalPitch(1 + (speed - initialSpeed) * PitchPerDegree);
+  global->RequireAudioMgr().SetGlobalPitch(1 + (speed - initialSpeed) * PitchPerDegree);
 }
 
 void PlatformRotation::GameOver() {
   speed = GameOverSpeed;
-  global->AudioMgr()->SetGlobalPitch(1);
+  global->RequireAudioMgr().SetGlobalPitch(1);
 }
 
 void PlatformRotation::Reset() {

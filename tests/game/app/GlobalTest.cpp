@@ -1,0 +1,204 @@
+#include "game/app/Global.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "game/ads/Ads.h"
+#include "game/app/HudSplashScreen.h"
+#include "game/audio/AudioMgr.h"
+#include "game/driving/Player.h"
+#include "game/flow/Ui.h"
+#include "game/profile/UserData.h"
+#include "game/social/Soc.h"
+#include "game/util/Utils.h"
+#include "support/TestEngine.h"
+
+namespace whirlix {
+namespace {
+
+struct GameScene {
+  testing::TestEngine game{{testing::TestData("game-app")}};
+  explicit GameScene(const std::string& scene = "MainMenu") {
+    game.engine.LoadSceneNow(scene);
+    game.RunFrames(1);
+  }
+  Global& Root() { return game.Get("/Global").RequireComponent<Global>(); }
+  Ui& Hud() { return game.Get("/Ui").RequireComponent<Ui>(); }
+  Soc& Social() { return *Root().Social(); }
+};
+
+TEST(Global, StartUpBringsTheGameUp) {
+  GameScene scene;
+  Global& root = scene.Root();
+  EXPECT_TRUE(Global::Created());
+  EXPECT_TRUE(root.GameObject().KeepsAcrossLoads());
+  for (const char* child : {"AudioMgr", "ServerData", "UserData", "Social", "Utils"}) {
+    EXPECT_NE(root.Transform().Find(child), nullptr) << child;
+  }
+  EXPECT_NE(root.AudioMgr(), nullptr);
+  EXPECT_NE(root.ServerData(), nullptr);
+  EXPECT_NE(root.UserData(), nullptr);
+  EXPECT_NE(root.Utils(), nullptr);
+  ASSERT_NE(root.Player(), nullptr) << "the garage made the car";
+  EXPECT_EQ(root.Player()->GameObject().Name(), "Roadster(Clone)");
+  EXPECT_EQ(root.Social()->LeaderboardsIds(),
+            std::vector<std::string>{root.Social()->LeaderboardInfamousDrivers()});
+  EXPECT_EQ(root.Social()->LeaderboardInfamousDrivers(), "CgkIwhirlix0EAIQAQ") << "from game.json";
+  AudioMgr& audio = *root.AudioMgr();
+  EXPECT_EQ(audio.MusicId(), "Music");
+  EXPECT_TRUE(audio.MusicPlaying());
+  ASSERT_TRUE(audio.Sounds().contains("Engine"));
+  EXPECT_TRUE(audio.Sounds().at("Engine").loop);
+  EXPECT_EQ(scene.game.World().AmbientLight(), (engine::Color{0.3f, 0.3f, 0.3f, 0.3f}));
+  Ads& ads = Ads::Instance(scene.game.engine);
+  EXPECT_TRUE(ads.BannerVisible());
+  EXPECT_TRUE(ads.InterstitialCached());
+}
+
+TEST(Global, ASecondRootRemovesItselfWithItsChildren) {
+  GameScene scene;
+  Global& first = scene.Root();
+  UserData* profile = first.UserData();
+  // Loading the game scene again brings a second "Global" with its own modules.
+  scene.game.engine.LoadSceneNow("MainMenu");
+  scene.game.RunFrames(1);
+  std::vector<engine::GameObject*> roots;
+  for (engine::Transform* top : scene.game.World().TopLevelTransforms()) {
+    if (top->GameObject().Name() == "Global") roots.push_back(&top->GameObject());
+  }
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_EQ(roots.front(), &first.GameObject());
+  EXPECT_EQ(first.UserData(), profile);
+  EXPECT_EQ(first.Transform().ChildCount(), 5);
+  int profiles = 0;
+  scene.game.World().ForEachObject([&](engine::GameObject& object) {
+    if (object.GetComponent<UserData>()) ++profiles;
+  });
+  EXPECT_EQ(profiles, 1) << "the copy's modules went with it";
+}
+
+TEST(Global, ATopLevelModuleReplacesTheRootsChild) {
+  GameScene scene("TopLevelModule");
+  Global& root = scene.Root();
+  engine::Transform* child = root.Transform().Find("UserData");
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->GameObject().Tag(), "Replacement");
+  EXPECT_EQ(root.UserData(), child->GameObject().GetComponent<UserData>());
+  EXPECT_EQ(scene.game.World().FindTopLevel("UserData"), nullptr);
+  EXPECT_EQ(root.Transform().ChildCount(), 5) << "the old child was destroyed at once";
+  EXPECT_LT(engine::Vector3::Distance(child->Position(), {1, 2, 3}), 1e-6f) << "world placement kept";
+}
+
+TEST(Global, AudioMgrAnswersNoneWithoutItsChild) {
+  testing::TestEngine game;
+  engine::GameObject& object = game.World().CreateObject("Global");
+  Global& root = object.AddComponent<Global>();
+  EXPECT_EQ(root.AudioMgr(), nullptr);
+  EXPECT_EQ(root.ServerData(), nullptr);
+  EXPECT_THROW(root.RequireAudioMgr(), std::logic_error);
+}
+
+TEST(Global, AuthenticatedNameIsShortenedPastTwelveCharacters) {
+  struct Case {
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {"Twelve_Chars", "Twelve_Chars"},
+      {"Thirteen_Char", "Thirteen_Cha..."},
+      {"", ""},
+      {"ÅngströmÅngström", "ÅngströmÅngs..."},  // cut on characters, not bytes
+  };
+  GameScene scene;
+  for (auto [name, shown] : cases) {
+    scene.Social().SetPlayerName(name);
+    scene.Social().RaiseAuthenticated(true);
+    EXPECT_EQ(scene.Hud().PlayerName(), shown) << name;
+  }
+  scene.Hud().SetPlayerName("kept");
+  scene.Social().SetPlayerName("Other");
+  scene.Social().RaiseAuthenticated(false);
+  EXPECT_EQ(scene.Hud().PlayerName(), "kept") << "a failed sign-in changes nothing here";
+}
+
+TEST(Global, FailedSocialStartShowsAnonymous) {
+  GameScene scene;
+  scene.Hud().SetPlayerName("Driver");
+  scene.Social().RaiseInitialized(true);
+  EXPECT_EQ(scene.Hud().PlayerName(), "Driver");
+  scene.Social().RaiseInitialized(false);
+  EXPECT_EQ(scene.Hud().PlayerName(), "ANoNYMoUS");
+}
+
+TEST(Global, LeaderboardUpdatesReachTheHud) {
+  GameScene scene;
+  Soc& social = scene.Social();
+  const std::string board = social.LeaderboardInfamousDrivers();
+  Soc::Leaderboard page{{{"u1", "Ann", 30, 1}, {"u2", "Bob", 20, 2}}, 57};
+  social.SetLeaderboard("SomethingElse", page);
+  social.SetPlayerRank("SomethingElse", 9);
+  social.RaiseLeaderboardUpdated("SomethingElse");
+  EXPECT_TRUE(scene.Hud().HighScores().empty()) << "other boards are ignored";
+  EXPECT_EQ(scene.Hud().Rank(), 0);
+
+  social.RaiseLeaderboardUpdated(board);
+  EXPECT_TRUE(scene.Hud().HighScores().empty()) << "no board fetched yet: nothing changes";
+
+  social.SetLeaderboard(board, page);
+  social.RaiseLeaderboardUpdated(board);
+  ASSERT_EQ(scene.Hud().HighScores().size(), 2u);
+  EXPECT_EQ(scene.Hud().HighScores()[1].name, "Bob");
+  EXPECT_EQ(scene.Hud().Rank(), 0) << "rank unknown: the rank line is left as it was";
+
+  social.SetPlayerRank(board, 4);
+  social.RaiseLeaderboardUpdated(board);
+  EXPECT_EQ(scene.Hud().Rank(), 4);
+  EXPECT_EQ(scene.Hud().RankOutOf(), 57u);
+}
+
+TEST(Global, LoadLevelStopsEverySoundAndLoadsAtTheEndOfTheFrame) {
+  GameScene scene;
+  Global& root = scene.Root();
+  root.LoadLevel("Splash");
+  EXPECT_FALSE(root.AudioMgr()->MusicPlaying());
+  EXPECT_FALSE(root.AudioMgr()->Sounds().at("Engine").playing);
+  EXPECT_EQ(scene.game.engine.SceneName(), "MainMenu") << "not yet";
+  scene.game.RunFrames(1);
+  EXPECT_EQ(scene.game.engine.SceneName(), "Splash");
+  EXPECT_EQ(scene.game.World().Find("/Ui"), nullptr);
+  EXPECT_EQ(&scene.Root(), &root) << "the root survives the load";
+}
+
+TEST(HudSplashScreen, PreparesTheDeviceAndLoadsOnceTheDelayIsBelowZero) {
+  testing::TestEngine game;
+  // Frames of 1/16 s (exact in binary) reach exactly zero after sixteen frames.
+  game.SetFrameDuration(0.0625f);
+  game.engine.LoadSceneNow("Splash");
+  game.RunFrames(1);
+  EXPECT_EQ(game.engine.Application().SleepTimeout(), engine::Application::SleepTimeoutNever);
+  EXPECT_EQ(game.engine.Application().TargetFrameRate(), 60);
+  EXPECT_TRUE(Ads::Instance(game.engine).BannerVisible());
+  game.RunFrames(15);
+  EXPECT_EQ(game.engine.SceneName(), "Splash") << "a remainder of exactly zero does not load";
+  game.RunFrames(1);
+  EXPECT_EQ(game.engine.SceneName(), "MainMenu");
+  EXPECT_NE(game.World().Find("/Ads"), nullptr) << "the advert singleton lives on";
+  EXPECT_EQ(game.World().Find("SplashScreen"), nullptr);
+}
+
+TEST(HudSplashScreen, SceneValuesOverrideTheDefaults) {
+  testing::TestEngine game;
+  game.SetFrameDuration(0.1f);
+  game.engine.LoadSceneNow("Splash");
+  auto& splash = game.Get("SplashScreen").RequireComponent<HudSplashScreen>();
+  splash.loadGameAfterSec = 0.15f;
+  splash.loadLevel = "Splash";
+  engine::Ref<HudSplashScreen> first(&splash);
+  game.RunFrames(1);
+  EXPECT_FALSE(first.IsGone()) << "0.05 s left";
+  game.RunFrames(1);
+  EXPECT_EQ(game.engine.SceneName(), "Splash");
+  EXPECT_TRUE(first.IsGone()) << "the scene named by the component was loaded in its place";
+}
+
+}  // namespace
+}  // namespace whirlix
