@@ -12,10 +12,12 @@ namespace whirlix {
 void Garage::Init(Global& root) { global = &root; }
 
 Player& Garage::GetNewCar() {
-  if (cars.empty()) throw std::logic_error("object \"" + GameObject().Path() + "\": Garage has no cars");
+  if (collection.empty()) {
+    throw std::logic_error("object \"" + GameObject().Path() + "\": Garage has no cars");
+  }
   int selected = global ? global->UserData()->SelectedCar() : 0;
-  if (selected < 0 || selected >= static_cast<int>(cars.size())) selected = 0;
-  engine::GameObject* model = cars[static_cast<std::size_t>(selected)].Get();
+  if (selected < 0 || selected >= static_cast<int>(collection.size())) selected = 0;
+  engine::GameObject* model = collection[static_cast<std::size_t>(selected)].car.Get();
   if (!model) throw std::logic_error("object \"" + GameObject().Path() + "\": a car template is missing");
   engine::GameObject& car = World().Instantiate(*model, startPosition, engine::Quaternion::Identity());
   return car.RequireComponent<Player>();

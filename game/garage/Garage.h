@@ -12,10 +12,23 @@ namespace whirlix {
 class Global;
 class Player;
 
+// One car of the garage: its template and the control shown while it is focused and locked.
+// Its index in the collection is the car's number everywhere (the profile's SelectedCar and
+// lock flags use the same numbering).
+struct CarAction {
+  engine::Ref<engine::GameObject> car;
+  engine::Ref<engine::GameObject> action;
+
+  void Fields(engine::FieldVisitor& visitor) {
+    visitor.Field("car", car);
+    visitor.Field("action", action);
+  }
+};
+
 class Garage final : public engine::Component {
  public:
   void Fields(engine::FieldVisitor& visitor) override {
-    visitor.Field("cars", cars);
+    visitor.Field("collection", collection);
     visitor.Field("startPosition", startPosition);
   }
 
@@ -23,8 +36,7 @@ class Garage final : public engine::Component {
   // A new instance of the selected car (or the first one), answered as its Player.
   Player& GetNewCar();
 
-  // The car templates, in the order of the profile's car numbers.
-  std::vector<engine::Ref<engine::GameObject>> cars;
+  std::vector<CarAction> collection;
   // Where a new car is placed, in world space.
   engine::Vector3 startPosition{0, 0.05f, -0.8f};
 
