@@ -72,9 +72,15 @@ void Engine::LoadSceneNow(const std::string& name) {
   // Read and parse first: a missing or unreadable scene leaves the current one in place.
   nlohmann::json document = ParseAssetJson(resources->ReadText(file), file);
   world->UnloadSceneObjects();
-  sceneName = name;
   Log::Info("scene", "loading \"" + name + "\"");
-  BuildScene(document, file, *world, *resources, layers);
+  sceneName = name;
+  try {
+    BuildScene(document, file, *world, *resources, layers);
+  } catch (...) {
+    // Nothing of the bad file stays: no scene is loaded, only the objects kept across loads.
+    sceneName.clear();
+    throw;
+  }
   for (auto& module : modules) module->SceneLoaded(*this);
 }
 

@@ -90,6 +90,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Vector3 worldScale = LossyScale();
 
   engine::World* world = owner->WorldOrNull();
+  const bool wasActive = owner->ActiveInHierarchy();
   if (parent) {
     std::erase(parent->children, this);
   } else if (world) {
@@ -109,6 +110,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     localScale = {SafeDivide(worldScale.x, parentScale.x), SafeDivide(worldScale.y, parentScale.y),
                   SafeDivide(worldScale.z, parentScale.z)};
   }
+  // Leaving an inactive parent activates the object: it wakes as SetActive(true) would wake it.
+  if (world && !wasActive && owner->ActiveInHierarchy()) world->WakeTree(*owner);
 }
 
 Transform* Transform::Find(std::string_view path) const {

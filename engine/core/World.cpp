@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
 #include "engine/core/FieldCopy.h"
 
 namespace engine {
@@ -311,10 +312,16 @@ void World::RemoveNow(GameObject& object) {
   std::vector<GameObject*> subtree;
   CollectSubtree(object, subtree);
   std::vector<Ref<GameObject>> refs(subtree.begin(), subtree.end());
+  // OnDestroy may remove (or add) objects and components of this subtree: call it from a list
+  // taken before the first call.
+  std::vector<Ref<Component>> awake;
   for (GameObject* member : subtree) {
     for (const auto& component : member->components) {
-      if (component->awoken) component->OnDestroy();
+      if (component->awoken) awake.emplace_back(component.get());
     }
+  }
+  for (const Ref<Component>& ref : awake) {
+    if (Component* component = ref.Get()) component->OnDestroy();
   }
   // OnDestroy may have removed it already.
   if (!refs.front()) return;
@@ -331,6 +338,7 @@ void World::RemoveNow(GameObject& object) {
     for (const auto& component : member->components) {
       components[component->worldSlot] = nullptr;
       needsSweep = true;
+      EndTasks(*component);
     }
   }
   for (const Ref<GameObject>& ref : refs) {
@@ -347,8 +355,15 @@ void World::RemoveComponentNow(Component& component) {
   if (!ref) return;
   components[component.worldSlot] = nullptr;
   needsSweep = true;
+  EndTasks(component);
   auto& list = component.owner->components;
   std::erase_if(list, [&](const std::unique_ptr<Component>& held) { return held.get() == &component; });
+}
+
+void World::EndTasks(Component& component) {
+  // A task's frame may refer to its owner: it goes now, while the owner is still whole, rather
+  // than at the next resume pass.
+  if (engine) engine->Tasks().StopAll(component);
 }
 
 void World::RemoveDestroyed() {

@@ -129,6 +129,8 @@ class World {
   void MarkDestroyed(GameObject& object);
   void RemoveNow(GameObject& object);
   void RemoveComponentNow(Component& component);
+  // Ends the tasks `component` started (it is being removed).
+  void EndTasks(Component& component);
   GameObject* FindInSubtree(const Transform& from, std::string_view name) const;
   void SweepComponentList();
   template <class Call>
