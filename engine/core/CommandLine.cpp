@@ -9,6 +9,8 @@
 #include <map>
 #include <system_error>
 
+#include "engine/core/EditDistance.h"
+
 // Contents: the table of options (shared by the parser and the help text), value readers,
 // the parser, the help text, the data folder.
 
@@ -84,21 +86,6 @@ bool ReadWhole(std::string_view text, Integer& value) {
   if (!AllDigits(text)) return false;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
-}
-
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 // The option the player probably meant: the only one that starts with what was typed, or one

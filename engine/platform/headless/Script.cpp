@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/EditDistance.h"
+
 // Contents: the command words, reading one line word by word, the checks for each kind of
 // argument, the parser, the file loader, the cursor.
 
@@ -60,29 +62,13 @@ std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      std::size_t above = row[j];
-      row[j] = std::min(
-          {row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) != Lower(b[j - 1]) ? 1 : 0)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 // The command the writer probably meant: one a couple of typos away, or the first that starts
 // with what was written ("screen"). Empty when nothing is close.
 std::string_view ClosestAction(std::string_view typed) {
   std::string_view closest;
   std::size_t closestDistance = 3;
   for (const ActionInfo& info : Actions) {
-    std::size_t distance = EditDistance(typed, info.name);
+    std::size_t distance = EditDistance(typed, info.name, LetterCase::Ignored);
     if (distance < closestDistance) {
       closest = info.name;
       closestDistance = distance;
