@@ -7,6 +7,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/render/TextMesh.h"
+#include "engine/storage/PlayerPrefs.h"
 
 namespace engine {
 
@@ -26,6 +27,11 @@ Engine::Engine(EngineSettings engineSettings)
     }
   }
   LoadConfig();
+  if (!settings.dataDir.empty()) {
+    prefs = std::make_unique<SettingsStore>(settings.dataDir / "prefs.json");
+    prefs->Load();
+    PlayerPrefs::Use(prefs.get());
+  }
   input.SetScreenSize(settings.screenWidth, settings.screenHeight);
   world = std::make_unique<engine::World>(this);
 }
@@ -54,6 +60,7 @@ Engine::~Engine() {
   tasks.Clear();
   world.reset();
   modules.clear();
+  if (prefs) PlayerPrefs::Use(nullptr);
 }
 
 void Engine::SetPlatform(std::unique_ptr<engine::Platform> value) { platform = std::move(value); }

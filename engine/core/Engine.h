@@ -35,6 +35,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
+#include "engine/storage/SettingsStore.h"
 
 namespace engine {
 
@@ -64,6 +65,9 @@ class Engine {
   const engine::Layers& Layers() const { return layers; }
   engine::Resources& Resources() { return *resources; }
   const std::filesystem::path& DataDir() const { return settings.dataDir; }
+  // The stored settings (<data dir>/prefs.json), loaded at start-up and attached as the
+  // game-wide PlayerPrefs for the life of the engine. Null without a data folder.
+  SettingsStore* Prefs() const { return prefs.get(); }
 
   // The platform runs the frames; without one, frames are fixed (as headless) with no input.
   void SetPlatform(std::unique_ptr<engine::Platform> value);
@@ -124,6 +128,7 @@ class Engine {
   engine::Config config;
   engine::Layers layers;
   std::unique_ptr<engine::Resources> resources;
+  std::unique_ptr<SettingsStore> prefs;
   engine::Time time;
   engine::Application application;
   engine::Input input;

@@ -236,11 +236,11 @@ LoadResult SettingsStore::Load() {
 
   switch (result.source) {
     case LoadSource::Missing:
-      Log::Info(LogTag, file_.string() + " does not exist yet; starting with no settings");
+      Log::Info(LogTag, Shown(file_) + " does not exist yet; starting with no settings");
       break;
     case LoadSource::Main:
       Log::Info(LogTag,
-                "loaded " + std::to_string(entries_.size()) + " settings from " + file_.string());
+                "loaded " + std::to_string(entries_.size()) + " settings from " + Shown(file_));
       break;
     case LoadSource::Backup:
       Log::Warning(LogTag, "loaded " + std::to_string(entries_.size()) + " settings from " +

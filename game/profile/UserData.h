@@ -1,9 +1,13 @@
 #pragma once
-// UserData: the player profile, in memory; other parts of the game read and change its values
-// through these properties.
+// UserData: the persisted player profile — best score, runs, coins, nickname, selected car,
+// which cars are locked, the sound and music switches, whether the player rated the game, and
+// one counter that is only carried along.
 //
-// This is the profile's outline with its defaults; loading and saving the encrypted entries
-// come with the preference store.
+// Each value is one encrypted entry of the preference store under its own key name and
+// password (the passwords are configuration: profile.Key* in config/game.json). The profile
+// lives in memory after Init; SaveAll writes every entry back and saves the store. It runs when
+// the application is paused or quits, when a run ends and after a purchase, so a kill loses at
+// most the run in progress.
 
 #include <string>
 #include <vector>
@@ -16,25 +20,52 @@ class Global;
 
 class UserData final : public engine::Component {
  public:
+  // Loads every entry; an entry that is present but cannot be read takes its default (logged
+  // with its key name) and the others load normally.
   void Init(Global& global);
+  void SaveAll();
+
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
 
   int BestScore() const { return bestScore; }
   void SetBestScore(int value) { bestScore = value; }
   int Tries() const { return tries; }
-  void SetTries(int value) { tries = value; }
   int Coins() const { return coins; }
   void SetCoins(int value) { coins = value; }
   const std::string& NickName() const { return nickName; }
   void SetNickName(std::string value) { nickName = std::move(value); }
+  bool IsNickNameGiven() const { return !nickName.empty(); }
   int SelectedCar() const { return selectedCar; }
   void SetSelectedCar(int value) { selectedCar = value; }
+  // One flag per car of the garage, true = locked; callers unlock a car in place.
+  std::vector<bool>& CarLock() { return carLock; }
   const std::vector<bool>& CarLock() const { return carLock; }
+  bool AllCarsUnlocked() const;
   int VideoAdsCounter() const { return videoAdsCounter; }
   bool Sfx() const { return sfx; }
+  void SetSfx(bool value) { sfx = value; }
   bool Music() const { return music; }
-  bool Rated() const { return rated; }
+  void SetMusic(bool value) { music = value; }
+  bool Rated() const { return rate; }
+  void SetRated(bool value) { rate = value; }
+
+  // The tutorial shows in the first runs: fewer than 4 recorded.
+  bool ShowTutorial() const { return tries < 4; }
+  // Counts a run; answers the new count.
+  int IncreaseTries() { return ++tries; }
+  // The rate pop-up is offered from the tenth run on until the player has rated.
+  bool ShouldRateBeDisplayed() const { return tries >= 10 && !rate; }
 
  private:
+  struct Passwords {
+    std::string bestScore, tries, coins, nickName, selectedCar, carLock, videoAdsCounter, sound, rate;
+  };
+  Passwords ReadPasswords() const;
+  // The names of the garage's car templates, in collection order.
+  std::vector<std::string> CarNames() const;
+
+  engine::Ref<Global> global;
   int bestScore = 0;
   int tries = 0;
   int coins = 0;
@@ -42,9 +73,9 @@ class UserData final : public engine::Component {
   int selectedCar = 0;
   std::vector<bool> carLock;
   int videoAdsCounter = 0;
-  bool sfx = true;
-  bool music = true;
-  bool rated = false;
+  bool sfx = false;
+  bool music = false;
+  bool rate = false;
 };
 
 }  // namespace whirlix

@@ -70,7 +70,7 @@ TEST(PlatformRotation, GameOverCrawlsAtNormalPitchUntilReset) {
   EXPECT_FLOAT_EQ(platform.Speed(), 10) << "it keeps turning slowly";
 
   fixture.Root().AudioMgr()->SetGlobalPitch(1.3f);
-  fixture.Root().UserData()->SetTries(3);
+  for (int i = 0; i < 3; ++i) fixture.Root().UserData()->IncreaseTries();
   platform.Reset();
   EXPECT_FLOAT_EQ(platform.Speed(), 50);
   EXPECT_EQ(platform.Mph(), 60);
@@ -100,7 +100,7 @@ TEST(PlatformRotation, EveryTenthTryBringsTheCoinsBack) {
     ASSERT_GE(coins.ChildCount(), 2);
     coins.GetChild(0).GameObject().SetActive(false);  // collected
     coins.GetChild(1).GameObject().SetActive(false);
-    fixture.Root().UserData()->SetTries(tries);
+    for (int i = 0; i < tries; ++i) fixture.Root().UserData()->IncreaseTries();
     fixture.Platform().Reset();
     for (engine::Transform* coin : coins.Children()) {
       bool expected = coinsBack || (coin != &coins.GetChild(0) && coin != &coins.GetChild(1));
