@@ -1,0 +1,486 @@
+// Play-through tests of the real program: each test starts build/whirlix as a player or a CI job
+// would, with its own data folder, and judges it by its exit status, what it printed and the
+// state dump it wrote.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/TestEngine.h"
+
+extern char** environ;
+
+namespace whirlix {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::TempDir;
+using testing::TestData;
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+json ReadDump(const fs::path& file) {
+  std::string text = ReadFile(file);
+  if (text.empty()) throw std::runtime_error("no dump at " + file.string());
+  return json::parse(text);
+}
+
+// A finished run of the program.
+struct Finished {
+  int exitCode = -1;   // -1 when it did not exit by itself
+  int killedBy = 0;    // the signal that ended it, if one did
+  std::string output;  // standard output
+  std::string errors;  // standard error
+
+  std::string Describe() const {
+    return "exit " + std::to_string(exitCode) + ", signal " + std::to_string(killedBy) +
+           "\n--- stdout ---\n" + output + "--- stderr ---\n" + errors;
+  }
+};
+
+// Runs whirlix with `arguments` in a scratch folder under `sandbox`, with a home and data
+// folders of its own (so a run without --data-dir touches nothing of the machine's) and no
+// WHIRLIX_* variables from the test's environment except `assets` as WHIRLIX_ASSETS.
+Finished RunWhirlix(const TempDir& sandbox, const std::vector<std::string>& arguments,
+                    const std::optional<fs::path>& assets = std::nullopt) {
+  fs::path scratch = sandbox.Path() / "run";
+  fs::create_directories(scratch / "home");
+  fs::path outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
+
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string_view variable(*entry);
+    if (variable.starts_with("WHIRLIX_") || variable.starts_with("HOME=") ||
+        variable.starts_with("XDG_DATA_HOME=")) {
+      continue;
+    }
+    environment.emplace_back(variable);
+  }
+  environment.push_back("HOME=" + (scratch / "home").string());
+  environment.push_back("XDG_DATA_HOME=" + (scratch / "home" / "data").string());
+  if (assets) environment.push_back("WHIRLIX_ASSETS=" + assets->string());
+
+  std::vector<std::string> words{WHIRLIX_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv, envp;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, scratch.c_str());
+  pid_t pid = 0;
+  int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) throw std::runtime_error(std::string("cannot start whirlix: ") + strerror(failed));
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  Finished run;
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.killedBy = WTERMSIG(status);
+  run.output = ReadFile(outFile);
+  run.errors = ReadFile(errFile);
+  return run;
+}
+
+// Runs a headless session of `frames` frames into `dataDir`; answers the final dump.
+json PlayHeadless(const TempDir& sandbox, long long frames, const fs::path& dataDir,
+                  const std::vector<std::string>& extra = {},
+                  const std::optional<fs::path>& assets = std::nullopt) {
+  fs::path dump = sandbox.Path() / "end.json";
+  fs::remove(dump);
+  std::vector<std::string> arguments{"--headless", "--frames",       std::to_string(frames),
+                                     "--data-dir", dataDir.string(), "--dump-state",
+                                     dump.string()};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  Finished run = RunWhirlix(sandbox, arguments, assets);
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  return ReadDump(dump);
+}
+
+std::vector<std::string> LogLines(const json& dump) {
+  return dump.at("log").get<std::vector<std::string>>();
+}
+
+long Count(const std::vector<std::string>& lines, const std::string& line) {
+  return std::count(lines.begin(), lines.end(), line);
+}
+
+constexpr const char* SplashLoaded = "[scene] loading \"Splash\"";
+constexpr const char* MainMenuLoaded = "[scene] loading \"MainMenu\"";
+
+// ---- start-up ----------------------------------------------------------------------------------
+
+enum class Kind { Integer, Number, String, Boolean, Object, Array };
+
+bool IsKind(const json& value, Kind kind) {
+  switch (kind) {
+    case Kind::Integer:
+      return value.is_number_integer();
+    case Kind::Number:
+      return value.is_number();
+    case Kind::String:
+      return value.is_string();
+    case Kind::Boolean:
+      return value.is_boolean();
+    case Kind::Object:
+      return value.is_object();
+    case Kind::Array:
+      return value.is_array();
+  }
+  return false;
+}
+
+TEST(SessionTest, TenSecondsHeadlessEndOnTheMainMenuWithACompleteDump) {
+  TempDir sandbox;
+  json dump = PlayHeadless(sandbox, 600, sandbox.Path() / "data");
+
+  EXPECT_EQ(dump.value("frame", -1), 600);
+  EXPECT_NEAR(dump.value("time", 0.0), 10.0, 1e-4);
+  EXPECT_EQ(dump.value("scene", ""), "MainMenu");
+
+  struct Member {
+    const char* pointer;
+    Kind kind;
+  };
+  const Member members[] = {
+      {"/frame", Kind::Integer},
+      {"/time", Kind::Number},
+      {"/scene", Kind::String},
+      {"/profile", Kind::Object},
+      {"/ui/state", Kind::String},
+      {"/ui/tag", Kind::String},
+      {"/ui/score", Kind::Integer},
+      {"/platform/speed", Kind::Number},
+      {"/platform/initialSpeed", Kind::Number},
+      {"/platform/mph", Kind::Integer},
+      {"/car/crashed", Kind::Boolean},
+      {"/car/position", Kind::Array},
+      {"/car/aiEnabled", Kind::Boolean},
+      {"/audio/paused", Kind::Boolean},
+      {"/audio/pitch", Kind::Number},
+      {"/audio/music/id", Kind::String},
+      {"/audio/music/playing", Kind::Boolean},
+      {"/audio/sources", Kind::Object},
+      {"/social/authenticated", Kind::Boolean},
+      {"/social/rank", Kind::Integer},
+      {"/social/rows", Kind::Array},
+      {"/ads/bannerVisible", Kind::Boolean},
+      {"/ads/interstitialShowing", Kind::Boolean},
+      {"/objects", Kind::Object},
+      {"/log", Kind::Array},
+  };
+  for (const Member& member : members) {
+    json::json_pointer pointer(member.pointer);
+    ASSERT_TRUE(dump.contains(pointer)) << member.pointer;
+    EXPECT_TRUE(IsKind(dump[pointer], member.kind)) << member.pointer << " = " << dump[pointer];
+  }
+  const json& position = dump["car"]["position"];
+  EXPECT_EQ(position.size(), 3u);
+  for (const json& coordinate : position) EXPECT_TRUE(coordinate.is_number()) << position;
+
+  EXPECT_EQ(dump["platform"]["speed"], 50.0);
+  EXPECT_EQ(dump["platform"]["initialSpeed"], 50.0);
+  EXPECT_EQ(dump["platform"]["mph"], 60);
+
+  const json& objects = dump["objects"];
+  for (const auto& [path, entry] : objects.items()) {
+    EXPECT_TRUE(entry.contains("active") && entry["active"].is_boolean()) << path;
+    ASSERT_TRUE(entry.contains("components") && entry["components"].is_array()) << path;
+    for (const json& name : entry["components"]) EXPECT_TRUE(name.is_string()) << path;
+    EXPECT_TRUE(!entry.contains("text") || entry["text"].is_string()) << path;
+  }
+  for (const char* path :
+       {"/Global", "/Global/AudioMgr", "/Global/ServerData", "/Global/UserData", "/Global/Social",
+        "/Global/Utils", "/Ui", "/Base/Platform", "/Base/Platform/Coins"}) {
+    ASSERT_TRUE(objects.contains(path)) << path;
+    EXPECT_EQ(objects[path]["active"], true) << path;
+  }
+  // The splash scene is gone once the menu is up.
+  EXPECT_FALSE(objects.contains("/SplashScreen"));
+
+  std::vector<std::string> log = LogLines(dump);
+  auto splash = std::find(log.begin(), log.end(), SplashLoaded);
+  auto menu = std::find(log.begin(), log.end(), MainMenuLoaded);
+  ASSERT_NE(splash, log.end()) << dump["log"];
+  ASSERT_NE(menu, log.end()) << dump["log"];
+  EXPECT_LT(splash, menu);
+  EXPECT_EQ(Count(log, MainMenuLoaded), 1) << "the menu loads once";
+}
+
+TEST(SessionTest, TheMenuLoadsAtTheEndOfTheFrameThatTakesTheSplashPastItsDelay) {
+  // The splash counts its delay down by each frame's 1/60 s and loads the menu at the end of the
+  // first frame that takes it below zero; reaching zero exactly is not yet enough. With the
+  // game's one-second splash that is the 61st frame (index 60); a splash of exactly one frame
+  // (1/60 s as the frame clock has it) loads the menu at the end of the second.
+  struct Case {
+    const char* assets;  // a fixture folder before the game's own, or none
+    long long frames;
+    const char* scene;
+  };
+  const Case cases[] = {
+      {nullptr, 59, "Splash"},
+      {nullptr, 60, "Splash"},
+      {nullptr, 61, "MainMenu"},
+      {nullptr, 62, "MainMenu"},
+      {"play-one-frame-splash", 1, "Splash"},
+      {"play-one-frame-splash", 2, "MainMenu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.assets ? c.assets : "assets") + ", --frames " +
+                 std::to_string(c.frames));
+    TempDir sandbox;
+    std::optional<fs::path> assets;
+    if (c.assets) assets = TestData(c.assets);
+    json dump = PlayHeadless(sandbox, c.frames, sandbox.Path() / "data", {}, assets);
+    EXPECT_EQ(dump.value("frame", -1), c.frames);
+    EXPECT_EQ(dump.value("scene", ""), c.scene);
+    bool onSplash = std::string(c.scene) == "Splash";
+    EXPECT_EQ(dump["objects"].contains("/SplashScreen"), onSplash);
+    EXPECT_EQ(dump["objects"].contains("/Base/Platform"), !onSplash);
+    EXPECT_EQ(Count(LogLines(dump), MainMenuLoaded), onSplash ? 0 : 1);
+  }
+}
+
+// ---- scripts -------------------------------------------------------------------------------
+
+TEST(SessionTest, TheSameScriptGivesByteIdenticalDumps) {
+  TempDir sandbox;
+  fs::path dataDir = sandbox.Path() / "data";
+  fs::path mid = sandbox.Path() / "mid.json";
+  fs::path end = sandbox.Path() / "end.json";
+  fs::path script = sandbox.Path() / "drive.txt";
+  WriteFile(script,
+            "# steer, poke the screen, lose focus for a moment\n"
+            "5 pause\n"
+            "7 resume\n"
+            "20 keydown Left\n"
+            "40 keyup Left\n"
+            "70 press 640 360\n"
+            "75 move 700.5 300.25\n"
+            "80 release 700.5 300.25\n"
+            "90 keydown r\n"
+            "91 keyup R\n"
+            "100 dump \"" +
+                mid.string() +
+                "\"\n"
+                "120 tap /Ui/Menu/Title\n"
+                "130 keydown Right\n"
+                "150 pause\n"
+                "160 resume\n"
+                "170 keyup Right\n");
+  std::vector<std::string> arguments{"--headless",    "--frames",       "200",
+                                     "--data-dir",    dataDir.string(), "--script",
+                                     script.string(), "--dump-state",   end.string()};
+  struct Outcome {
+    std::string mid, end, log;
+  };
+  std::vector<Outcome> outcomes;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    fs::remove_all(dataDir);
+    fs::remove(mid);
+    fs::remove(end);
+    Finished run = RunWhirlix(sandbox, arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    outcomes.push_back({ReadFile(mid), ReadFile(end), ReadFile(dataDir / "whirlix.log")});
+  }
+  ASSERT_FALSE(outcomes[0].mid.empty());
+  ASSERT_FALSE(outcomes[0].end.empty());
+  EXPECT_EQ(outcomes[0].mid, outcomes[1].mid);
+  EXPECT_EQ(outcomes[0].end, outcomes[1].end);
+  EXPECT_EQ(outcomes[0].log, outcomes[1].log);
+
+  // The mid-run dump is of the frame the script names, the final one of the whole run.
+  json midDump = json::parse(outcomes[0].mid);
+  json endDump = json::parse(outcomes[0].end);
+  EXPECT_EQ(midDump["frame"], 100);
+  EXPECT_EQ(midDump["scene"], "MainMenu");
+  EXPECT_EQ(endDump["frame"], 200);
+  EXPECT_EQ(endDump["scene"], "MainMenu");
+}
+
+TEST(SessionTest, AScriptedQuitEndsTheRunAfterItsFrame) {
+  TempDir sandbox;
+  fs::path script = sandbox.Path() / "quit.txt";
+  // Out of frame order on purpose; pause and resume on the way change nothing that shows.
+  WriteFile(script, "10 quit\n3 pause\n4 resume\n30 keydown Left\n");
+  json quitDump =
+      PlayHeadless(sandbox, 600, sandbox.Path() / "data", {"--script", script.string()});
+  EXPECT_EQ(quitDump["frame"], 11);
+  EXPECT_EQ(quitDump["scene"], "Splash");
+
+  // The same data folder, as it was: the log names it.
+  fs::remove_all(sandbox.Path() / "data");
+  json plainDump = PlayHeadless(sandbox, 11, sandbox.Path() / "data");
+  for (const char* member : {"frame", "time", "scene", "objects", "log", "audio", "ads"}) {
+    EXPECT_EQ(quitDump[member], plainDump[member]) << member;
+  }
+}
+
+TEST(SessionTest, ScriptedPauseAndResumeLeaveTheMenuRunning) {
+  TempDir sandbox;
+  fs::path script = sandbox.Path() / "focus.txt";
+  WriteFile(script, "100 pause\n130 resume\n140 pause\n141 pause\n150 resume\n170 quit\n");
+  // --frames is only a backstop: the script's quit ends the run long before.
+  Finished run =
+      RunWhirlix(sandbox, {"--headless", "--frames", "600", "--data-dir",
+                           (sandbox.Path() / "data").string(), "--script", script.string(),
+                           "--dump-state", (sandbox.Path() / "end.json").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_EQ(run.errors, "");
+  json dump = ReadDump(sandbox.Path() / "end.json");
+  EXPECT_EQ(dump["frame"], 171);
+  EXPECT_EQ(dump["scene"], "MainMenu");
+  EXPECT_EQ(dump["platform"]["speed"], 50.0);
+  EXPECT_EQ(dump["objects"]["/Base/Platform"]["active"], true);
+}
+
+// ---- bad input -----------------------------------------------------------------------------
+
+TEST(SessionTest, ABadScriptLineStopsTheProgramBeforeTheFirstFrame) {
+  struct Case {
+    const char* name;
+    const char* line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"unknown command", "12 keydwn Left", "unknown command \"keydwn\""},
+      {"frame not a number", "x5 quit", "\"x5\" is not a whole number"},
+      {"negative frame", "-1 quit", "negative"},
+      {"missing path", "5 tap", "missing PATH"},
+      {"missing coordinate", "5 press 10", "missing Y"},
+      {"extra argument", "5 pause now", "pause"},
+      {"unknown key", "5 keydown Banana", "unknown key \"Banana\""},
+      {"unterminated quote", "5 dump \"end.json", "quote"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir sandbox;
+    fs::path script = sandbox.Path() / "bad.txt";
+    fs::path dataDir = sandbox.Path() / "data";
+    fs::path dump = sandbox.Path() / "end.json";
+    // The bad line is the third: the comment counts as a line.
+    WriteFile(script, "# warm up\n0 keydown Left\n" + std::string(c.line) + "\n20 quit\n");
+    Finished run =
+        RunWhirlix(sandbox, {"--headless", "--frames", "30", "--data-dir", dataDir.string(),
+                             "--script", script.string(), "--dump-state", dump.string()});
+    EXPECT_EQ(run.exitCode, 2) << run.Describe();
+    EXPECT_NE(run.errors.find(script.string() + ":3: "), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(dump));
+    EXPECT_FALSE(fs::exists(dataDir)) << "nothing runs, so not even the data folder is made";
+  }
+}
+
+TEST(SessionTest, ABadCommandLineIsRefusedBeforeAnythingRuns) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* named;  // what the message must name
+  };
+  const Case cases[] = {
+      {{"--fram", "600"}, "--fram"},
+      {{"--frames", "abc"}, "\"abc\""},
+      {{"--frames"}, "--frames"},
+      {{"--window", "big"}, "--window"},
+      {{"--screenshot", "end.png"}, "--screenshot"},
+      {{"stray"}, "stray"},
+      {{"--script", "/nonexistent/drive.txt"}, "cannot read script"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& word : c.arguments) line += word + " ";
+    SCOPED_TRACE(line);
+    TempDir sandbox;
+    fs::path dataDir = sandbox.Path() / "data";
+    fs::path dump = sandbox.Path() / "end.json";
+    std::vector<std::string> arguments{"--headless", "--data-dir", dataDir.string(), "--dump-state",
+                                       dump.string()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    Finished run = RunWhirlix(sandbox, arguments);
+    EXPECT_EQ(run.exitCode, 2) << run.Describe();
+    EXPECT_NE(run.errors.find(c.named), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(fs::exists(dump));
+    EXPECT_FALSE(fs::exists(dataDir));
+  }
+}
+
+TEST(SessionTest, ABrokenSceneFileIsAGameErrorThatNamesTheFileAndThePlace) {
+  struct Case {
+    const char* fixture;
+    const char* place;  // a regular expression
+  };
+  const Case cases[] = {
+      {"play-bad-scene", R"(scenes/Splash\.json:5:[0-9]+: .*syntax error)"},
+      {"play-unknown-component",
+       R"(scenes/Splash\.json: object "/SplashScreen/Title": .*unknown component type "SpinningLogo")"},
+      {"play-wrong-field",
+       R"(scenes/Splash\.json: object "/SplashScreen": HudSplashScreen: field "loadGameAfterSec": expected a number)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TempDir sandbox;
+    fs::path dump = sandbox.Path() / "end.json";
+    Finished run = RunWhirlix(sandbox,
+                              {"--headless", "--frames", "120", "--data-dir",
+                               (sandbox.Path() / "data").string(), "--dump-state", dump.string()},
+                              TestData(c.fixture));
+    EXPECT_EQ(run.killedBy, 0) << run.Describe();
+    EXPECT_EQ(run.exitCode, 1) << run.Describe();
+    EXPECT_TRUE(std::regex_search(run.errors, std::regex(c.place))) << run.errors;
+  }
+}
+
+TEST(SessionTest, HelpListsEveryOptionAndRunsNothing) {
+  TempDir sandbox;
+  fs::path dataDir = sandbox.Path() / "data";
+  Finished run = RunWhirlix(
+      sandbox, {"--headless", "--frames", "10", "--data-dir", dataDir.string(), "--help"});
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_EQ(run.errors, "");
+  for (const char* option :
+       {"--data-dir", "--headless", "--render-offscreen", "--set", "--frames", "--script",
+        "--dump-state", "--screenshot", "--window", "--fullscreen", "--help"}) {
+    EXPECT_NE(run.output.find("  " + std::string(option) + " "), std::string::npos) << option;
+  }
+  EXPECT_FALSE(fs::exists(dataDir));
+}
+
+}  // namespace
+}  // namespace whirlix
