@@ -124,10 +124,12 @@ void Engine::RunFrame() {
   ApplySceneLoad();
   if (platform) platform->EndFrame(*this);
 
-  for (const auto& file : dumpRequests) WriteDump(file);
-  dumpRequests.clear();
   time.time += time.deltaTime;
   ++time.frameCount;
+  // A dump asked for during a frame describes the world once that frame is complete, as a
+  // dump at exit after as many frames does.
+  for (const auto& file : dumpRequests) WriteDump(file);
+  dumpRequests.clear();
 }
 
 void Engine::RunPhysicsSteps() {

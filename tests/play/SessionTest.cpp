@@ -326,10 +326,11 @@ TEST(SessionTest, TheSameScriptGivesByteIdenticalDumps) {
   EXPECT_EQ(outcomes[0].end, outcomes[1].end);
   EXPECT_EQ(outcomes[0].log, outcomes[1].log);
 
-  // The mid-run dump is of the frame the script names, the final one of the whole run.
+  // The mid-run dump is written once the frame the script names is complete (frames 0 to 100
+  // have run), the final one after the whole run; "frame" counts the frames run.
   json midDump = json::parse(outcomes[0].mid);
   json endDump = json::parse(outcomes[0].end);
-  EXPECT_EQ(midDump["frame"], 100);
+  EXPECT_EQ(midDump["frame"], 101);
   EXPECT_EQ(midDump["scene"], "MainMenu");
   EXPECT_EQ(endDump["frame"], 200);
   EXPECT_EQ(endDump["scene"], "MainMenu");

@@ -40,9 +40,11 @@ std::filesystem::path TestData(const std::string& name) {
 }
 
 TestEngine::TestEngine(std::vector<std::filesystem::path> extraAssetRoots,
-                       std::vector<std::pair<std::string, std::string>> overrides)
-    : engine((RegisterGameComponents(), Global::ForgetCreatedForTests(), engine::Log::Clear(),
-              Settings(dataDir.Path(), std::move(extraAssetRoots), std::move(overrides)))) {}
+                       std::vector<std::pair<std::string, std::string>> overrides,
+                       std::filesystem::path dataDirOverride)
+    : dataPath(dataDirOverride.empty() ? dataDir.Path() : dataDirOverride),
+      engine((RegisterGameComponents(), Global::ForgetCreatedForTests(), engine::Log::Clear(),
+              Settings(dataPath, std::move(extraAssetRoots), std::move(overrides)))) {}
 
 TestEngine::~TestEngine() { Global::ForgetCreatedForTests(); }
 

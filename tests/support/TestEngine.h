@@ -48,8 +48,11 @@ class StepPlatform final : public engine::Platform {
 class TestEngine {
  public:
   // `overrides` as --set gives them: {"social.delay_ms", "0"}.
+  // `dataDirOverride` (when not empty) is used instead of a fresh folder, so that a second
+  // engine can read what a first one saved: a new process, as far as the game can tell.
   explicit TestEngine(std::vector<std::filesystem::path> extraAssetRoots = {},
-                      std::vector<std::pair<std::string, std::string>> overrides = {});
+                      std::vector<std::pair<std::string, std::string>> overrides = {},
+                      std::filesystem::path dataDirOverride = {});
   ~TestEngine();
 
   void RunFrames(int count);
@@ -60,6 +63,7 @@ class TestEngine {
   engine::GameObject& Get(const std::string& path);
 
   TempDir dataDir;
+  std::filesystem::path dataPath;
   engine::Engine engine;
 
  private:

@@ -1,0 +1,216 @@
+#include "game/profile/UserData.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/storage/PlayerPrefs.h"
+#include "game/app/Global.h"
+#include "game/garage/Garage.h"
+#include "game/profile/SecurePlayerPrefs.h"
+#include "support/TestEngine.h"
+
+namespace whirlix {
+namespace {
+
+// A root with its profile, and a garage whose collection holds cars of the given names (the
+// car templates are plain inactive objects here: the profile only reads their names).
+struct Profile {
+  testing::TestEngine game;
+  UserData* profile = nullptr;
+
+  explicit Profile(const std::vector<std::string>& carNames, std::filesystem::path dataDir = {})
+      : game({}, {}, std::move(dataDir)) {
+    engine::World& world = game.World();
+    engine::GameObject& root = world.CreateObject("Global");
+    profile = &world.CreateObject("UserData", &root.Transform()).AddComponent<UserData>();
+    Global& global = root.AddComponent<Global>();
+    engine::GameObject& garageObject = world.CreateObject("Garage");
+    garageObject.SetTag("Garage");
+    Garage& garage = garageObject.AddComponent<Garage>();
+    for (const std::string& name : carNames) {
+      engine::GameObject& car = world.CreateObject(name);
+      car.SetActive(false);
+      garage.collection.push_back({&car, nullptr});
+    }
+    profile->Init(global);
+  }
+  const std::filesystem::path& DataDir() const { return game.dataPath; }
+  std::string Password(const char* name) const {
+    return game.engine.Config().GetString(std::string("profile.") + name);
+  }
+};
+
+TEST(UserData, FirstStartHasTheDefaults) {
+  Profile fresh({"Roadster", "Van", "Truck"});
+  UserData& p = *fresh.profile;
+  EXPECT_EQ(p.BestScore(), 0);
+  EXPECT_EQ(p.Tries(), 0);
+  EXPECT_EQ(p.Coins(), 0);
+  EXPECT_EQ(p.NickName(), "");
+  EXPECT_FALSE(p.IsNickNameGiven());
+  EXPECT_EQ(p.SelectedCar(), 0);
+  EXPECT_EQ(p.CarLock(), (std::vector<bool>{false, true, true}));
+  EXPECT_FALSE(p.AllCarsUnlocked());
+  EXPECT_EQ(p.VideoAdsCounter(), 4);
+  EXPECT_TRUE(p.Sfx());
+  EXPECT_TRUE(p.Music());
+  EXPECT_FALSE(p.Rated());
+  EXPECT_TRUE(p.ShowTutorial());
+  EXPECT_FALSE(p.ShouldRateBeDisplayed());
+  EXPECT_FALSE(std::filesystem::exists(fresh.DataDir() / "prefs.json")) << "loading writes nothing";
+
+  Profile single({"Roadster"});
+  EXPECT_TRUE(single.profile->AllCarsUnlocked()) << "one car is always unlocked";
+}
+
+TEST(UserData, RulesOfTheGameFlow) {
+  Profile fresh({"Roadster"});
+  UserData& p = *fresh.profile;
+  struct Case {
+    int tries;
+    bool rated, tutorial, rate;
+  } cases[] = {{1, false, true, false},  {3, false, true, false},  {4, false, false, false},
+               {9, false, false, false}, {10, false, false, true}, {10, true, false, false},
+               {11, false, false, true}};
+  for (auto [tries, rated, tutorial, rate] : cases) {
+    while (p.Tries() < tries) {
+      int before = p.Tries();
+      EXPECT_EQ(p.IncreaseTries(), before + 1) << "answers the new count";
+    }
+    p.SetRated(rated);
+    EXPECT_EQ(p.ShowTutorial(), tutorial) << tries << " tries";
+    EXPECT_EQ(p.ShouldRateBeDisplayed(), rate) << tries << " tries, rated " << rated;
+  }
+}
+
+TEST(UserData, RoundTripThroughPauseAndANewProcess) {
+  testing::TempDir dataDir;
+  {
+    Profile first({"Roadster", "Van"}, dataDir.Path());
+    UserData& p = *first.profile;
+    p.SetBestScore(-7);
+    for (int i = 0; i < 12; ++i) p.IncreaseTries();
+    p.SetCoins(2147483647);
+    p.SetNickName("Zoë \"Z\" Ünal");
+    p.SetSelectedCar(1);
+    p.CarLock()[1] = false;
+    p.SetSfx(false);
+    p.SetRated(true);
+    first.game.engine.SetPaused(false);
+    EXPECT_FALSE(std::filesystem::exists(dataDir.Path() / "prefs.json")) << "resuming writes nothing";
+    first.game.engine.SetPaused(true);
+    ASSERT_TRUE(std::filesystem::exists(dataDir.Path() / "prefs.json")) << "pausing saves";
+  }
+  Profile second({"Roadster", "Van"}, dataDir.Path());
+  UserData& p = *second.profile;
+  EXPECT_EQ(p.BestScore(), -7);
+  EXPECT_EQ(p.Tries(), 12);
+  EXPECT_EQ(p.Coins(), 2147483647);
+  EXPECT_EQ(p.NickName(), "Zoë \"Z\" Ünal");
+  EXPECT_EQ(p.SelectedCar(), 1);
+  EXPECT_EQ(p.CarLock(), (std::vector<bool>{false, false}));
+  EXPECT_TRUE(p.AllCarsUnlocked());
+  EXPECT_FALSE(p.Sfx());
+  EXPECT_TRUE(p.Music()) << "the music switch is its own entry under the same password";
+  EXPECT_TRUE(p.Rated());
+  EXPECT_EQ(p.VideoAdsCounter(), 4);
+}
+
+TEST(UserData, QuittingSaves) {
+  testing::TempDir dataDir;
+  {
+    Profile first({"Roadster"}, dataDir.Path());
+    first.profile->SetCoins(33);
+    first.game.engine.Shutdown();
+  }
+  Profile second({"Roadster"}, dataDir.Path());
+  EXPECT_EQ(second.profile->Coins(), 33);
+}
+
+TEST(UserData, CarLocksFollowTheCarsNames) {
+  testing::TempDir dataDir;
+  {
+    Profile first({"Roadster", "Van", "Truck"}, dataDir.Path());
+    first.profile->CarLock() = {false, false, true};
+    first.profile->SaveAll();
+  }
+  struct Case {
+    std::vector<std::string> cars;
+    std::vector<bool> locks;
+    const char* why;
+  } cases[] = {
+      {{"Truck", "Van", "Roadster"}, {true, false, false}, "order changes; each keeps its own"},
+      {{"Roadster", "Lorry", "Truck"}, {false, true, true}, "a renamed car takes its default"},
+      {{"Roadster", "Van", "Truck", "Bus"}, {false, false, true, true}, "a new car starts locked"},
+      {{"Bus", "Van"}, {false, false}, "a new first car starts unlocked"},
+  };
+  for (const auto& c : cases) {
+    Profile later(c.cars, dataDir.Path());
+    EXPECT_EQ(later.profile->CarLock(), c.locks) << c.why;
+  }
+}
+
+TEST(UserData, TwoCarsOfOneNameShareTheirEntryAndTheLaterWins) {
+  testing::TempDir dataDir;
+  {
+    Profile first({"Roadster", "Van", "Van"}, dataDir.Path());
+    first.profile->CarLock() = {false, false, true};
+    first.profile->SaveAll();
+  }
+  Profile second({"Roadster", "Van", "Van"}, dataDir.Path());
+  EXPECT_EQ(second.profile->CarLock(), (std::vector<bool>{false, true, true}));
+}
+
+TEST(UserData, APresentButBadEntryFallsBackAlone) {
+  testing::TempDir dataDir;
+  {
+    Profile first({"Roadster"}, dataDir.Path());
+    first.profile->SetCoins(40);
+    first.profile->SetBestScore(12);
+    first.profile->SaveAll();
+    // Entries that decrypt but do not convert, and one under another password.
+    SecurePlayerPrefs::SetString("Coins", "lots", first.Password("KeyCoins"));
+    SecurePlayerPrefs::SetString("Music", "maybe", first.Password("KeySound"));
+    SecurePlayerPrefs::SetInt("Tries", 5, "not-the-password");
+    SecurePlayerPrefs::Save();
+  }
+  engine::Log::Clear();
+  Profile second({"Roadster"}, dataDir.Path());
+  EXPECT_EQ(second.profile->Coins(), 0);
+  EXPECT_TRUE(second.profile->Music());
+  EXPECT_EQ(second.profile->Tries(), 0);
+  EXPECT_EQ(second.profile->BestScore(), 12) << "the other entries load normally";
+  std::string log;
+  for (const std::string& line : engine::Log::Recent()) log += line + "\n";
+  for (const char* key : {"Coins", "Music", "Tries"}) {
+    EXPECT_NE(log.find("entry \"" + std::string(key) + "\""), std::string::npos) << log;
+  }
+  for (const char* secret : {"lots", "maybe", "wod827", "hoz874", "lun365"}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << "the log shows no value or password";
+  }
+}
+
+TEST(UserData, AnUnreadableStoreFileFallsBackToItsBackup) {
+  testing::TempDir dataDir;
+  {
+    Profile first({"Roadster"}, dataDir.Path());
+    first.profile->SetCoins(5);
+    first.profile->SaveAll();
+    first.profile->SetCoins(6);
+    first.profile->SaveAll();  // prefs.json.bak now holds coins 5
+  }
+  std::filesystem::path main = dataDir.Path() / "prefs.json";
+  std::filesystem::resize_file(main, std::filesystem::file_size(main) / 2);
+  Profile second({"Roadster"}, dataDir.Path());
+  EXPECT_EQ(second.profile->Coins(), 5);
+  bool keptAside = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir.Path())) {
+    keptAside |= entry.path().filename().string().starts_with("prefs.json.corrupt-");
+  }
+  EXPECT_TRUE(keptAside) << "the truncated file is kept, not deleted";
+}
+
+}  // namespace
+}  // namespace whirlix
