@@ -1,0 +1,63 @@
+#pragma once
+// Camera: a view of the world. The renderer draws every active camera each frame in the order
+// of their depth (lowest first), each showing the layers of its culling mask, into the screen
+// or into its render target.
+//
+// Screen points are pixels from the bottom left, as Input reports them.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+
+namespace engine {
+
+struct Ray {
+  Vector3 origin;
+  Vector3 direction;  // unit length
+};
+
+class Camera final : public Component {
+ public:
+  void Fields(FieldVisitor& visitor) override {
+    visitor.Field("depth", depth);
+    visitor.Field("fieldOfView", fieldOfView);
+    visitor.Field("orthographic", orthographic);
+    visitor.Field("orthographicSize", orthographicSize);
+    visitor.Field("nearClipPlane", nearClipPlane);
+    visitor.Field("farClipPlane", farClipPlane);
+    visitor.Field("cullingMask", cullingMask);
+    visitor.Field("clearColor", clearColor);
+    visitor.Field("clearDepthOnly", clearDepthOnly);
+    visitor.Field("viewport", viewport);
+  }
+
+  // The ray from the camera through a screen point, for a screen of that size in pixels.
+  Ray ScreenPointToRay(Vector2 screenPoint, int screenWidth, int screenHeight) const;
+  // Where a world point shows on a screen of that size: pixels from the bottom left, and the
+  // distance in front of the camera as z (negative behind it).
+  Vector3 WorldToScreenPoint(Vector3 world, int screenWidth, int screenHeight) const;
+  // Whether the layer (an index of config/layers.json) is drawn by this camera, given the
+  // layer names of the world.
+  bool DrawsLayer(const std::string& layerName) const;
+
+  // Drawn in ascending depth; a later camera draws over an earlier one.
+  float depth = 0;
+  float fieldOfView = 60;  // vertical, degrees
+  bool orthographic = false;
+  float orthographicSize = 5;  // half the view's height in world units
+  float nearClipPlane = 0.01f;
+  float farClipPlane = 100;
+  // Names of the layers drawn; empty draws every layer.
+  std::vector<std::string> cullingMask;
+  Color clearColor = {0.1f, 0.1f, 0.15f, 1};
+  bool clearDepthOnly = false;
+  // The part of the screen drawn into, as fractions: x, y, width, height... from the bottom
+  // left; empty means the whole screen.
+  std::vector<float> viewport;
+};
+
+}  // namespace engine
