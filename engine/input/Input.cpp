@@ -22,6 +22,13 @@ bool Input::GetKey(KeyCode key) const { return held[static_cast<int>(key)]; }
 bool Input::GetKeyDown(KeyCode key) const { return down[static_cast<int>(key)]; }
 bool Input::GetKeyUp(KeyCode key) const { return up[static_cast<int>(key)]; }
 
+bool Input::AnyKey() const {
+  for (int i = 1; i < KeyCount; ++i) {
+    if (held[i]) return true;
+  }
+  return false;
+}
+
 void Input::BeginFrame() {
   for (int i = 0; i < KeyCount; ++i) down[i] = up[i] = false;
   mouseDown = mouseUp = false;

@@ -34,6 +34,8 @@ class Input {
   bool GetKey(KeyCode key) const;
   bool GetKeyDown(KeyCode key) const;
   bool GetKeyUp(KeyCode key) const;
+  // Some key is held.
+  bool AnyKey() const;
 
   // ---- pointer -----------------------------------------------------------------------------
   // Pixels from the bottom left of the screen (y up, as the HUD's camera sees it).
