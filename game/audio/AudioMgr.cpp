@@ -15,6 +15,30 @@ void AudioMgr::PlaySoundLooped(const std::string& id) {
   SoundState& sound = sounds[id];
   sound.playing = true;
   sound.loop = true;
+  ++sound.timesPlayed;
+}
+
+void AudioMgr::PlaySound(const std::string& id) {
+  SoundState& sound = sounds[id];
+  sound.playing = true;
+  sound.loop = false;
+  ++sound.timesPlayed;
+}
+
+void AudioMgr::StopSound(const std::string& id) {
+  if (auto found = sounds.find(id); found != sounds.end()) found->second.playing = false;
+}
+
+bool AudioMgr::IsPlayingSound(const std::string& id) const {
+  auto found = sounds.find(id);
+  return found != sounds.end() && found->second.playing;
+}
+
+void AudioMgr::SetSoundVolume(const std::string& id, float volume) { sounds[id].volume = volume; }
+
+int AudioMgr::TimesPlayed(const std::string& id) const {
+  auto found = sounds.find(id);
+  return found == sounds.end() ? 0 : found->second.timesPlayed;
 }
 
 void AudioMgr::StopAllSounds() {

@@ -23,7 +23,13 @@ class AudioMgr final : public engine::Component {
   // Plays the music `id` from its start at the current music volume.
   void PlayMusic(const std::string& id);
   void PlaySoundLooped(const std::string& id);
+  void PlaySound(const std::string& id);
+  void StopSound(const std::string& id);
+  bool IsPlayingSound(const std::string& id) const;
+  void SetSoundVolume(const std::string& id, float volume);
   void StopAllSounds();
+  // How many times each sound was started, for tests of who plays what.
+  int TimesPlayed(const std::string& id) const;
 
   float MusicVolume() const { return musicVolume; }
   const std::string& MusicId() const { return musicId; }
@@ -33,6 +39,7 @@ class AudioMgr final : public engine::Component {
     bool playing = false;
     bool loop = false;
     float volume = 1;
+    int timesPlayed = 0;
   };
   const std::map<std::string, SoundState>& Sounds() const { return sounds; }
 

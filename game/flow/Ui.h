@@ -25,6 +25,11 @@ class Ui final : public engine::Component {
   int Rank() const { return rank; }
   std::uint64_t RankOutOf() const { return rankOutOf; }
   int Score() const { return score; }
+  // A scored checkpoint: one ticket more; answers the new count.
+  int IncreaseScore() { return ++score; }
+  // The run has ended (the car crashed).
+  void GameOver() { ++gamesOver; }
+  int GamesOver() const { return gamesOver; }
 
  private:
   std::string playerName;
@@ -32,6 +37,7 @@ class Ui final : public engine::Component {
   int rank = 0;
   std::uint64_t rankOutOf = 0;
   int score = 0;
+  int gamesOver = 0;
 };
 
 }  // namespace whirlix

@@ -19,7 +19,7 @@ Player& Garage::GetNewCar() {
   if (selected < 0 || selected >= static_cast<int>(collection.size())) selected = 0;
   engine::GameObject* model = collection[static_cast<std::size_t>(selected)].car.Get();
   if (!model) throw std::logic_error("object \"" + GameObject().Path() + "\": a car template is missing");
-  engine::GameObject& car = World().Instantiate(*model, startPosition, engine::Quaternion::Identity());
+  engine::GameObject& car = World().Instantiate(*model);
   return car.RequireComponent<Player>();
 }
 

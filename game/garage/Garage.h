@@ -29,16 +29,14 @@ class Garage final : public engine::Component {
  public:
   void Fields(engine::FieldVisitor& visitor) override {
     visitor.Field("collection", collection);
-    visitor.Field("startPosition", startPosition);
   }
 
   void Init(Global& global);
-  // A new instance of the selected car (or the first one), answered as its Player.
+  // A new instance of the selected car, at its template's own placement, answered as its
+  // Player.
   Player& GetNewCar();
 
   std::vector<CarAction> collection;
-  // Where a new car is placed, in world space.
-  engine::Vector3 startPosition{0, 0.05f, -0.8f};
 
  private:
   engine::Ref<Global> global;
