@@ -189,6 +189,17 @@ bool SecurePlayerPrefs::GetBool(std::string_view key, std::string_view password)
   return Converted(ParseBool(Read(key, password)), key, "a bool");
 }
 
+bool SecurePlayerPrefs::TryGetString(std::string_view key, std::string_view defaultValue,
+                                     std::string_view password, std::string& text) {
+  text.clear();
+  if (!HasKey(key)) {
+    text = defaultValue;
+    return true;
+  }
+  DESEncryption encryption;
+  return encryption.TryDecrypt(engine::PlayerPrefs::GetString(GenerateMD5(key)), password, text);
+}
+
 std::string SecurePlayerPrefs::GetString(std::string_view key, std::string_view password) {
   if (!HasKey(key)) return "";
   return Read(key, password);

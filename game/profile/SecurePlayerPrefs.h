@@ -57,6 +57,11 @@ class SecurePlayerPrefs {
   static std::string GetString(std::string_view key, std::string_view defaultValue,
                                std::string_view password);
 
+  // Like the string read with a default, but tells a present entry that does not decrypt
+  // apart from one that holds the empty text: false (and `text` empty) for the former.
+  static bool TryGetString(std::string_view key, std::string_view defaultValue,
+                           std::string_view password, std::string& text);
+
   static bool HasKey(std::string_view key);
   // Writes the settings file when something changed (engine::PlayerPrefs::Save).
   static engine::SaveResult Save();

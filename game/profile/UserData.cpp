@@ -11,14 +11,18 @@
 namespace whirlix {
 namespace {
 
-// A present entry that does not convert takes its default; the log names the entry, never its
+// A present entry that cannot be read takes its default; the log names the entry, never its
 // value or password.
+void LogUnreadable(const std::string& key) {
+  engine::Log::Warning("profile", "entry \"" + key + "\" cannot be read; using its default");
+}
+
 template <class T, class Read>
 T ReadOrDefault(const std::string& key, T fallback, Read read) {
   try {
     return read();
   } catch (const PrefsConversionError&) {
-    engine::Log::Warning("profile", "entry \"" + key + "\" cannot be read; using its default");
+    LogUnreadable(key);
     return fallback;
   }
 }
@@ -63,7 +67,9 @@ void UserData::Init(Global& root) {
   bestScore = ReadInt("BestScore", 0, keys.bestScore);
   tries = ReadInt("Tries", 0, keys.tries);
   coins = ReadInt("Coins", 0, keys.coins);
-  nickName = SecurePlayerPrefs::GetString("NickName", "", keys.nickName);
+  if (!SecurePlayerPrefs::TryGetString("NickName", "", keys.nickName, nickName)) {
+    LogUnreadable("NickName");
+  }
   selectedCar = ReadInt("SelectedCar", 0, keys.selectedCar);
   std::vector<std::string> cars = CarNames();
   carLock.assign(cars.size(), false);

@@ -1,6 +1,6 @@
 // SecurePlayerPrefs over the real settings store in a fresh temporary folder, cross-checked
 // against the openssl command line in both directions. Sections:
-//   Helpers          the fixture, openssl runs, hex
+//   Helpers          the fixture, hex
 //   Stored entries   keys, fresh IVs, lengths, the settings file
 //   Values           texts of each type, lenient reading, conversion failures
 //   Failures         wrong password, damaged and missing entries, argument errors, no store
@@ -10,12 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -27,13 +24,13 @@
 #include "engine/crypto/Crypto.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "game/profile/DESEncryption.h"
+#include "support/Openssl.h"
 #include "support/TestEngine.h"
 
 namespace whirlix {
 namespace {
 
 using namespace std::string_literals;
-namespace fs = std::filesystem;
 using Prefs = SecurePlayerPrefs;
 
 constexpr std::string_view Password = "pit-lane-7";
@@ -44,27 +41,9 @@ std::string StoredKey(std::string_view name) {
   return engine::crypto::HexUpper(engine::crypto::Md5(name));
 }
 
-std::string Unhex(std::string_view hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-  }
-  return bytes;
-}
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& file, std::string_view bytes) {
-  std::ofstream(file, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A stored value made here with a chosen IV, so that a test sees the same bytes on every run.
 std::string EntryWithIv(std::string_view text, std::string_view password, std::string_view ivHex) {
-  std::string iv = Unhex(ivHex);
+  std::string iv = testing::Unhex(ivHex);
   std::string key = engine::crypto::Pbkdf2HmacSha1(password, iv, DESEncryption::Iterations, 8);
   return engine::crypto::Base64Encode(iv + engine::crypto::DesCbcEncrypt(key, iv, text));
 }
@@ -99,74 +78,10 @@ class SecurePlayerPrefsEntries : public ::testing::Test {
   engine::SettingsStore store{folder.Path() / "prefs.json"};
 };
 
-// The openssl command line. Commands are built only from fixed words, hex digits and paths in
-// the test's own temporary folder; texts and passwords go through files or as hex.
+// The openssl command line (support/Openssl.h), with its scratch files in the test's folder.
 class SecurePlayerPrefsOpenssl : public SecurePlayerPrefsEntries {
  protected:
-  // Standard output of `openssl <arguments>`; fails the test when it does not exit with 0.
-  std::string Openssl(const std::string& arguments) {
-    std::string command = "openssl " + arguments;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-      ADD_FAILURE() << "cannot run " << command;
-      return "";
-    }
-    std::string out;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) {
-      out.append(buffer, got);
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return out;
-  }
-  std::string File(std::string_view name) { return "'" + (folder.Path() / name).string() + "'"; }
-
-  // "0C:60:C8:..." from openssl kdf, as plain hex.
-  std::string KeyHex(std::string_view password, const std::string& ivHex) {
-    std::string out = Openssl(
-        "kdf -keylen 8 -kdfopt digest:SHA1 -kdfopt hexpass:" + engine::crypto::HexUpper(password) +
-        " -kdfopt hexsalt:" + ivHex + " -kdfopt iter:1000 PBKDF2");
-    std::string hex;
-    for (char c : out) {
-      if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
-    }
-    EXPECT_EQ(hex.size(), 16u) << out;
-    return hex;
-  }
-
-  std::string Md5Hex(std::string_view bytes) {
-    WriteFile(folder.Path() / "name.txt", bytes);
-    std::string out = Openssl("md5 -r " + File("name.txt"));  // "<hex> *<file>"
-    std::string hex = out.substr(0, out.find(' '));
-    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return hex;
-  }
-
-  // Base64-decodes a stored value, splits off the IV and decrypts the rest with openssl.
-  std::string OpensslDecrypt(std::string_view stored, std::string_view password) {
-    WriteFile(folder.Path() / "entry.b64", stored);
-    Openssl("base64 -d -A -in " + File("entry.b64") + " -out " + File("entry.bin"));
-    std::string entry = ReadFile(folder.Path() / "entry.bin");
-    EXPECT_GE(entry.size(), 16u);
-    if (entry.size() < 16) return "";
-    std::string ivHex = engine::crypto::HexUpper(entry.substr(0, 8));
-    WriteFile(folder.Path() / "cipher.bin", entry.substr(8));
-    Openssl("enc -d -des-cbc -provider legacy -provider default -K " + KeyHex(password, ivHex) +
-            " -iv " + ivHex + " -in " + File("cipher.bin") + " -out " + File("plain.bin"));
-    return ReadFile(folder.Path() / "plain.bin");
-  }
-
-  // A stored value made by openssl alone: random IV, PBKDF2 key, DES-CBC, Base64.
-  std::string OpensslEncrypt(std::string_view plain, std::string_view password) {
-    std::string ivHex = Openssl("rand -hex 8");
-    ivHex = ivHex.substr(0, ivHex.find('\n'));
-    WriteFile(folder.Path() / "plain.bin", plain);
-    Openssl("enc -des-cbc -provider legacy -provider default -K " + KeyHex(password, ivHex) +
-            " -iv " + ivHex + " -in " + File("plain.bin") + " -out " + File("cipher.bin"));
-    WriteFile(folder.Path() / "entry.bin", Unhex(ivHex) + ReadFile(folder.Path() / "cipher.bin"));
-    std::string stored = Openssl("base64 -A -in " + File("entry.bin"));
-    return stored.substr(0, stored.find('\n'));
-  }
+  testing::Openssl openssl{folder.Path()};
 };
 
 // ---- Stored entries ----------------------------------------------------------------------------
@@ -178,7 +93,7 @@ TEST_F(SecurePlayerPrefsOpenssl, StoredKeyIsTheUppercaseMd5OfTheUtf8Name) {
   std::set<std::string> keys;
   for (const std::string& name : names) {
     Prefs::SetString(name, "v", Password);
-    std::string key = Md5Hex(name);
+    std::string key = openssl.Md5Hex(name);
     EXPECT_TRUE(std::regex_match(key, std::regex("[0-9A-F]{32}"))) << key;
     EXPECT_TRUE(store.HasKey(key)) << name;
     EXPECT_TRUE(Prefs::HasKey(name)) << name;
@@ -487,25 +402,25 @@ TEST_F(SecurePlayerPrefsOpenssl, OpensslDecryptsWhatWeWrite) {
   for (std::string value : {""s, "Ann"s, "exactly 16 bytes"s, "Fahrer Ünal 🚗"s, "nul\0inside"s,
                             std::string(100, 'z')}) {
     Prefs::SetString("nick", value, Password);
-    EXPECT_EQ(OpensslDecrypt(Stored("nick"), Password), value);
+    EXPECT_EQ(openssl.Decrypt(Stored("nick"), Password), value);
   }
   Prefs::SetInt("coins", -42, Password);
-  EXPECT_EQ(OpensslDecrypt(Stored("coins"), Password), "-42");
+  EXPECT_EQ(openssl.Decrypt(Stored("coins"), Password), "-42");
   Prefs::SetBool("rated", true, Password);
-  EXPECT_EQ(OpensslDecrypt(Stored("rated"), Password), "True");
+  EXPECT_EQ(openssl.Decrypt(Stored("rated"), Password), "True");
 }
 
 TEST_F(SecurePlayerPrefsOpenssl, WeReadWhatOpensslWrites) {
   for (std::string value :
        {""s, "Ann"s, "exactly 16 bytes"s, "Fahrer Ünal 🚗"s, std::string(100, 'z')}) {
-    engine::PlayerPrefs::SetString(Md5Hex("nick"), OpensslEncrypt(value, Password));
+    engine::PlayerPrefs::SetString(openssl.Md5Hex("nick"), openssl.Encrypt(value, Password));
     EXPECT_EQ(Prefs::GetString("nick", Password), value);
   }
-  engine::PlayerPrefs::SetString(Md5Hex("coins"), OpensslEncrypt("-2147483648", Password));
+  engine::PlayerPrefs::SetString(openssl.Md5Hex("coins"), openssl.Encrypt("-2147483648", Password));
   EXPECT_EQ(Prefs::GetInt("coins", Password), INT_MIN);
-  engine::PlayerPrefs::SetString(Md5Hex("volume"), OpensslEncrypt("0.25", Password));
+  engine::PlayerPrefs::SetString(openssl.Md5Hex("volume"), openssl.Encrypt("0.25", Password));
   EXPECT_EQ(Prefs::GetFloat("volume", Password), 0.25f);
-  engine::PlayerPrefs::SetString(Md5Hex("rated"), OpensslEncrypt("False", Password));
+  engine::PlayerPrefs::SetString(openssl.Md5Hex("rated"), openssl.Encrypt("False", Password));
   EXPECT_FALSE(Prefs::GetBool("rated", true, Password));
 }
 

@@ -1,0 +1,231 @@
+// The player's profile end to end: a prefs.json made by the openssl command line alone, played by
+// the real program, and read back with openssl alone after the program saved it at quit.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/Openssl.h"
+#include "support/TestEngine.h"
+
+extern char** environ;
+
+namespace whirlix {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One entry of the profile: its logical key, the configuration member of its password, the text
+// openssl writes, and what the dump's profile shows for it, then for an entry it cannot read.
+struct Entry {
+  const char* name;
+  const char* password;
+  const char* text;
+  const char* shown;  // a JSON pointer into the dump's "profile"
+  json value;
+  const char* defaultText;
+  json defaultValue;
+};
+
+const std::vector<Entry>& Entries() {
+  static const std::vector<Entry> entries{
+      {"BestScore", "KeyBestScore", "17", "/BestScore", 17, "0", 0},
+      {"Tries", "KeyTries", "23", "/Tries", 23, "0", 0},
+      {"Coins", "KeyCoins", "456", "/Coins", 456, "0", 0},
+      {"NickName", "KeyNickName", "Zoë Ünal", "/NickName", "Zoë Ünal", "", ""},
+      {"SelectedCar", "KeySelectedCar", "0", "/SelectedCar", 0, "0", 0},
+      {"Roadster", "KeyCarLock", "False", "/CarLock/0", false, "False", false},
+      {"VideoAdsCounter", "KeyVideoAdsCounter", "9", "/VideoAdsCounter", 9, "4", 4},
+      {"Sfx", "KeySound", "False", "/Sfx", false, "True", true},
+      {"Music", "KeySound", "True", "/Music", true, "True", true},
+      {"Rate", "KeyRate", "True", "/Rated", true, "False", false},
+  };
+  return entries;
+}
+
+// The profile's passwords, from the game's own configuration file.
+json Passwords() {
+  fs::path config =
+      fs::path(WHIRLIX_TEST_DATA).parent_path().parent_path() / "assets" / "config" / "game.json";
+  return json::parse(ReadFile(config)).at("profile");
+}
+
+fs::path MadeFolder(const fs::path& folder) {
+  fs::create_directories(folder);
+  return folder;
+}
+
+struct Finished {
+  int exitCode = -1;  // -1 when it did not exit by itself
+  std::string output, errors;
+};
+
+// Runs whirlix as SessionTest does: its own home and working folder under `scratch`, no WHIRLIX_*
+// variables, standard output and error into files.
+Finished RunWhirlix(const fs::path& scratch, std::vector<std::string> words) {
+  fs::create_directories(scratch / "home");
+  fs::path outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string_view variable(*entry);
+    if (variable.starts_with("WHIRLIX_") || variable.starts_with("HOME=") ||
+        variable.starts_with("XDG_DATA_HOME=")) {
+      continue;
+    }
+    environment.emplace_back(variable);
+  }
+  environment.push_back("HOME=" + (scratch / "home").string());
+  environment.push_back("XDG_DATA_HOME=" + (scratch / "home" / "data").string());
+
+  words.insert(words.begin(), WHIRLIX_BINARY);
+  std::vector<char*> argv, envp;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, scratch.c_str());
+  pid_t pid = 0;
+  int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) throw std::runtime_error(std::string("cannot start whirlix: ") + strerror(failed));
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  Finished run;
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  run.output = ReadFile(outFile);
+  run.errors = ReadFile(errFile);
+  return run;
+}
+
+class ProfilePlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const Entry& entry : Entries()) {
+      keys[entry.name] = openssl.Md5Hex(entry.name);
+      written[entry.name] = openssl.Encrypt(entry.text, Password(entry));
+    }
+  }
+
+  std::string Password(const Entry& entry) const { return passwords.at(entry.password); }
+
+  // Writes `stored` (logical key -> stored value) as prefs.json into a new data folder, plays 120
+  // headless frames (the splash, then the menu) and quits; answers the final dump.
+  json Play(const std::map<std::string, std::string>& stored) {
+    fs::remove_all(dataDir);
+    fs::create_directories(dataDir);
+    json prefs = json::object();
+    for (const auto& [name, value] : stored) prefs[keys.at(name)] = value;
+    std::ofstream(dataDir / "prefs.json") << prefs.dump(2) << "\n";
+    fs::path dump = sandbox.Path() / "end.json";
+    fs::remove(dump);
+    run = RunWhirlix(sandbox.Path() / "run", {"--headless", "--frames", "120", "--data-dir",
+                                              dataDir.string(), "--dump-state", dump.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    return json::parse(ReadFile(dump));
+  }
+
+  // The profile member of a dump with every entry at its value, `fallen` at its default.
+  static json Expected(const std::string& fallen = "") {
+    json profile;
+    for (const Entry& entry : Entries()) {
+      profile[json::json_pointer(entry.shown)] =
+          entry.name == fallen ? entry.defaultValue : entry.value;
+    }
+    return profile;
+  }
+
+  // prefs.json as the program left it.
+  json Saved() const { return json::parse(ReadFile(dataDir / "prefs.json")); }
+
+  testing::TempDir sandbox;
+  fs::path dataDir = sandbox.Path() / "data";
+  testing::Openssl openssl{MadeFolder(sandbox.Path() / "openssl")};
+  json passwords = Passwords();
+  std::map<std::string, std::string> keys;     // logical key -> stored key, by openssl md5
+  std::map<std::string, std::string> written;  // logical key -> stored value, by openssl
+  Finished run;
+};
+
+TEST_F(ProfilePlay, EntriesMadeByOpensslLoadAndAreSavedAnewAtQuit) {
+  json dump = Play(written);
+  EXPECT_EQ(dump["profile"], Expected());
+
+  json saved = Saved();
+  EXPECT_EQ(saved.size(), Entries().size()) << saved;
+  std::set<std::string> ivs;
+  for (const Entry& entry : Entries()) {
+    SCOPED_TRACE(entry.name);
+    ASSERT_TRUE(saved.contains(keys[entry.name])) << saved;
+    std::string stored = saved[keys[entry.name]];
+    testing::Openssl::Opened before = openssl.Open(written[entry.name], Password(entry));
+    testing::Openssl::Opened after = openssl.Open(stored, Password(entry));
+    EXPECT_EQ(before.text, entry.text);
+    EXPECT_EQ(after.text, entry.text);
+    EXPECT_NE(stored, written[entry.name]);
+    EXPECT_NE(after.ivHex, before.ivHex);
+    ivs.insert(after.ivHex);
+  }
+  EXPECT_EQ(ivs.size(), Entries().size()) << "every entry has an IV of its own";
+}
+
+TEST_F(ProfilePlay, AnUnreadableEntryTakesItsDefaultAndTheOthersLoad) {
+  for (const Entry& bad : Entries()) {
+    SCOPED_TRACE(bad.name);
+    std::map<std::string, std::string> stored = written;
+    stored[bad.name] = "%%not-Base64%%";
+    json dump = Play(stored);
+    EXPECT_EQ(dump["profile"], Expected(bad.name));
+
+    std::vector<std::string> log = dump.at("log").get<std::vector<std::string>>();
+    std::string quoted = '"' + std::string(bad.name) + '"';
+    EXPECT_TRUE(std::any_of(
+        log.begin(), log.end(),
+        [&](const std::string& line) { return line.find(quoted) != std::string::npos; }))
+        << "no line of the log names " << quoted << ":\n"
+        << dump["log"].dump(1);
+    const std::string shown[] = {dump.dump(), run.output, run.errors,
+                                 ReadFile(dataDir / "whirlix.log")};
+    for (const auto& [member, password] : passwords.items()) {
+      for (const std::string& text : shown) {
+        EXPECT_EQ(text.find(password.get<std::string>()), std::string::npos) << member;
+      }
+    }
+    // The save at quit writes the default over the damaged entry.
+    EXPECT_EQ(openssl.Decrypt(Saved().value(keys[bad.name], ""), Password(bad)), bad.defaultText);
+  }
+}
+
+}  // namespace
+}  // namespace whirlix
