@@ -81,6 +81,8 @@ void UserData::Init(Global& root) {
 }
 
 void UserData::SaveAll() {
+  // Before Init the fields hold nothing loaded: writing them would overwrite the stored profile.
+  if (!global) return;
   const Passwords keys = ReadPasswords();
   SecurePlayerPrefs::SetInt("BestScore", bestScore, keys.bestScore);
   SecurePlayerPrefs::SetInt("Tries", tries, keys.tries);
@@ -99,12 +101,10 @@ void UserData::SaveAll() {
 }
 
 void UserData::OnApplicationPause(bool paused) {
-  if (paused && global) SaveAll();
+  if (paused) SaveAll();
 }
 
-void UserData::OnApplicationQuit() {
-  if (global) SaveAll();
-}
+void UserData::OnApplicationQuit() { SaveAll(); }
 
 bool UserData::AllCarsUnlocked() const {
   for (bool locked : carLock) {

@@ -118,6 +118,24 @@ TEST(UserData, RoundTripThroughPauseAndANewProcess) {
   EXPECT_EQ(p.VideoAdsCounter(), 4);
 }
 
+TEST(UserData, SavingBeforeInitWritesNothing) {
+  testing::TempDir dataDir;
+  {
+    Profile first({"Roadster"}, dataDir.Path());
+    first.profile->SetCoins(12);
+    first.profile->SaveAll();
+  }
+  {
+    testing::TestEngine game({}, {}, dataDir.Path());
+    UserData& notLoaded = game.World().CreateObject("UserData").AddComponent<UserData>();
+    notLoaded.SaveAll();
+    game.engine.SetPaused(true);
+    game.engine.Shutdown();
+  }
+  Profile later({"Roadster"}, dataDir.Path());
+  EXPECT_EQ(later.profile->Coins(), 12);
+}
+
 TEST(UserData, QuittingSaves) {
   testing::TempDir dataDir;
   {
