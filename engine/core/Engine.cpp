@@ -88,7 +88,7 @@ void Engine::LoadSceneNow(const std::string& name) {
     sceneName.clear();
     throw;
   }
-  for (auto& module : modules) module->SceneLoaded(*this);
+  for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->SceneLoaded(*this);
 }
 
 void Engine::ApplySceneLoad() {
@@ -119,7 +119,7 @@ void Engine::RunFrame() {
   // the frame during which that second is complete.
   tasks.SetNow(time.time + time.deltaTime);
   tasks.ResumeDue();
-  for (auto& module : modules) module->Render(*this);
+  for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->Render(*this);
   world->RemoveDestroyed();
   ApplySceneLoad();
   if (platform) platform->EndFrame(*this);
@@ -140,7 +140,7 @@ void Engine::RunPhysicsSteps() {
     time.inFixedStep = true;
     try {
       world->RunFixedUpdates();
-      for (auto& module : modules) module->PhysicsStep(*this, Time::FixedDeltaTime);
+      for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->PhysicsStep(*this, Time::FixedDeltaTime);
     } catch (...) {
       time.inFixedStep = false;
       throw;
@@ -177,14 +177,14 @@ void Engine::Shutdown() {
   if (shutDown) return;
   shutDown = true;
   world->BroadcastQuit();
-  for (auto& module : modules) module->Shutdown(*this);
+  for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->Shutdown(*this);
 }
 
 void Engine::SetPaused(bool value) {
   if (paused == value) return;
   paused = value;
   world->BroadcastPause(value);
-  for (auto& module : modules) module->ApplicationPaused(*this, value);
+  for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->ApplicationPaused(*this, value);
 }
 
 // ---- state dump ------------------------------------------------------------------------------
@@ -199,7 +199,7 @@ nlohmann::ordered_json Engine::DumpState() {
   dump["time"] = time.time;
   dump["scene"] = sceneName;
   for (auto& writer : dumpWriters) writer(dump);
-  for (auto& module : modules) module->Dump(*this, dump);
+  for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->Dump(*this, dump);
 
   // Paths as Find("/...") takes them; a later object of the same path is listed as "PATH#2".
   nlohmann::ordered_json objects = nlohmann::ordered_json::object();

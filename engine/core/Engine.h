@@ -72,7 +72,8 @@ class Engine {
   // The platform runs the frames; without one, frames are fixed (as headless) with no input.
   void SetPlatform(std::unique_ptr<engine::Platform> value);
   engine::Platform* Platform() const { return platform.get(); }
-  // Adds a module (physics, renderer, ...). The engine keeps it until it shuts down.
+  // Adds a module (physics, renderer, ...). The engine keeps it until it shuts down. Safe to
+  // call from inside a module's hook: the loops over modules walk by index.
   EngineModule& AddModule(std::unique_ptr<EngineModule> module);
   template <class T>
   T* GetModule() const {

@@ -1,12 +1,22 @@
+#include "engine/animation/Animator.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/TextMesh.h"
 
 namespace engine {
 
 void RegisterEngineComponents() {
+  ComponentRegistry::Register<Animator>("Animator");
   ComponentRegistry::Register<TextMesh>("TextMesh");
   ComponentRegistry::Register<Camera>("Camera");
+  ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
+  ComponentRegistry::Register<Rigidbody>("Rigidbody");
+  ComponentRegistry::Register<BoxCollider>("BoxCollider");
+  ComponentRegistry::Register<SphereCollider>("SphereCollider");
+  ComponentRegistry::Register<CylinderCollider>("CylinderCollider");
 }
 
 }  // namespace engine
