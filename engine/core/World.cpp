@@ -120,8 +120,22 @@ void World::Wake(Component& component) {
   component.Awake();
 }
 
+bool World::HasSleepingComponents(const GameObject& object) const {
+  if (!object.ActiveInHierarchy()) return false;
+  for (const auto& component : object.components) {
+    if (!component->awoken) return true;
+  }
+  for (const Transform* child : object.Transform().Children()) {
+    if (HasSleepingComponents(child->GameObject())) return true;
+  }
+  return false;
+}
+
 void World::WakeTree(GameObject& object) {
   if (kind == Kind::Storage) return;
+  // Most activations (a flash, a coin coming back) wake nothing: answer those without
+  // allocating.
+  if (!HasSleepingComponents(object)) return;
   // Awake may change the tree (destroy, re-parent, activate); walk a snapshot instead.
   std::vector<Ref<Component>> sleeping;
   std::vector<GameObject*> subtree;

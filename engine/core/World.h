@@ -125,6 +125,7 @@ class World {
   void OnComponentAttached(Component& component);
   // Awake for the components below `object` that have not woken and whose objects are active.
   void WakeTree(GameObject& object);
+  bool HasSleepingComponents(const GameObject& object) const;
   void Wake(Component& component);
   void MarkDestroyed(GameObject& object);
   void RemoveNow(GameObject& object);
