@@ -77,6 +77,7 @@ int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
   if (realTime) {
     engine::Log::Warning("app", "this build has no window yet: playing headless in real time (Ctrl-C quits)");
   }
+  AddGameModules(engine);
   engine.SetPlatform(std::make_unique<SessionPlatform>(std::move(script), realTime));
   engine.AddDumpWriter([&engine](nlohmann::ordered_json& dump) { WriteGameDump(engine, dump); });
   engine.LoadSceneNow("Splash");

@@ -1,21 +1,99 @@
 #pragma once
-// Player: the car on the platform. This outline carries the state the rest of the game reads
-// (crashed, the autopilot switch); the driving itself comes with the physics.
+// Player: the car. It sits on the platform near one point of the world (its x position frozen
+// during a run) while the platform turns beneath it. Every frame it turns its nose along the
+// track, spins its wheels with the platform's speed, carries its smoke along with the platform
+// and checks the rim; steering pushes it sideways with small impulses. Obstacles and the rim
+// crash it; checkpoints passed during a run score tickets.
+//
+// Index: life cycle; steering; crash and reset; contacts; effects (smoke, skid, sizes).
+
+#include <array>
+#include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/physics/Rigidbody.h"
+
 
 namespace whirlix {
 
+class Global;
+class PlatformRotation;
+class Steering;
+
 class Player final : public engine::Component {
  public:
-  bool IsDead() const { return dead; }
-  bool AiEnabled() const { return aiEnabled; }
-  void SetAiEnabled(bool value) { aiEnabled = value; }
+  void Fields(engine::FieldVisitor& visitor) override {
+    visitor.Field("exhausts", exhausts);
+    visitor.Field("smoke", smoke);
+    visitor.Field("frontWheels", frontWheels);
+    visitor.Field("backWheels", backWheels);
+  }
+
+  void Start() override;
+  void Update() override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
+  void OnCollisionStay(const engine::Collision& collision) override;
+  void OnTriggerEnter(engine::Collider& other) override;
+
+  // Steering input, in physics steps: negative is left (toward the centre), positive right.
+  void Turn(float v);
+  // Ends the run.
+  void Crash();
+  // Puts the car back on the start line for a new run.
+  void Reset();
+  bool IsDead() const { return crashed; }
+
+  // Effects.
+  void RepositionParticlesToPlatformSpace(engine::ParticleSystem& ps);
+  void TireSkid(bool enable, float volume, const std::vector<engine::Ref<engine::ParticleSystem>>& wheels);
+  void ResizeParticlesBasedOnSpeed();
+
+  float SteerVal() const { return steerVal; }
+  bool Grounded() const { return grounded; }
+  bool AiEnabled() const;
+  const std::vector<engine::Ref<engine::ParticleSystem>>& FrontWheelsSmoke() const { return frontWheelsSmoke; }
+  const std::vector<engine::Ref<engine::ParticleSystem>>& BackWheelsSmoke() const { return backWheelsSmoke; }
+
+  // Public fields, set on each car template.
+  std::vector<engine::Ref<engine::ParticleSystem>> exhausts;
+  engine::Ref<engine::ParticleSystem> smoke;
+  std::vector<engine::Ref<engine::GameObject>> frontWheels;
+  std::vector<engine::Ref<engine::GameObject>> backWheels;
+
+  // Beyond this distance from the platform's centre the car has slid over the rim.
+  static constexpr float RimRadius = 1.02f;
+  static constexpr int TempParticleCount = 32;
 
  private:
-  bool dead = false;
-  // The car drives itself behind the main menu.
-  bool aiEnabled = true;
+  // c: how far the platform runs above its starting speed, from 0 to 1 (at +100 degrees/s).
+  float SpeedFactor() const;
+  engine::Rigidbody& Body() const;
+  PlatformRotation& Platform() const;
+  void TakeSmoke(const std::vector<engine::Ref<engine::GameObject>>& wheels,
+                 std::vector<engine::Ref<engine::ParticleSystem>>& into);
+
+  std::vector<engine::Ref<engine::ParticleSystem>> frontWheelsSmoke;
+  std::vector<engine::Ref<engine::ParticleSystem>> backWheelsSmoke;
+  engine::Ref<engine::Rigidbody> body;
+  engine::Ref<engine::GameObject> platform;
+  engine::Ref<PlatformRotation> platformRotation;
+  // Degrees: the heading offset from steering, within -30..30, easing back to 0.
+  float steerVal = 0;
+  engine::Vector3 origPosition;
+  engine::Quaternion origRotation;
+  engine::Vector3 vecToOrigin;
+  bool crashed = false;
+  engine::Ref<Global> global;
+  engine::Ref<Steering> steering;
+  // Degrees; grows without bound.
+  float wheelRotationValue = 0;
+  // The car's last contact was with the platform.
+  bool grounded = false;
+  std::vector<engine::Particle> tempParticles;
 };
 
 }  // namespace whirlix

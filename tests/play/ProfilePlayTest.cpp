@@ -141,7 +141,8 @@ class ProfilePlay : public ::testing::Test {
   std::string Password(const Entry& entry) const { return passwords.at(entry.password); }
 
   // Writes `stored` (logical key -> stored value) as prefs.json into a new data folder, plays 120
-  // headless frames (the splash, then the menu) and quits; answers the final dump.
+  // headless frames (the splash, then the menu's first frames, before the autopilot reaches a
+  // coin) and quits; answers the final dump.
   json Play(const std::map<std::string, std::string>& stored) {
     fs::remove_all(dataDir);
     fs::create_directories(dataDir);
@@ -150,7 +151,7 @@ class ProfilePlay : public ::testing::Test {
     std::ofstream(dataDir / "prefs.json") << prefs.dump(2) << "\n";
     fs::path dump = sandbox.Path() / "end.json";
     fs::remove(dump);
-    run = RunWhirlix(sandbox.Path() / "run", {"--headless", "--frames", "120", "--data-dir",
+    run = RunWhirlix(sandbox.Path() / "run", {"--headless", "--frames", "64", "--data-dir",
                                               dataDir.string(), "--dump-state", dump.string()});
     EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
     return json::parse(ReadFile(dump));

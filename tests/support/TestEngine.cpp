@@ -44,7 +44,9 @@ TestEngine::TestEngine(std::vector<std::filesystem::path> extraAssetRoots,
                        std::filesystem::path dataDirOverride)
     : dataPath(dataDirOverride.empty() ? dataDir.Path() : dataDirOverride),
       engine((RegisterGameComponents(), Global::ForgetCreatedForTests(), engine::Log::Clear(),
-              Settings(dataPath, std::move(extraAssetRoots), std::move(overrides)))) {}
+              Settings(dataPath, std::move(extraAssetRoots), std::move(overrides)))) {
+  AddGameModules(engine);
+}
 
 TestEngine::~TestEngine() { Global::ForgetCreatedForTests(); }
 

@@ -1,0 +1,21 @@
+#include "game/driving/Entity.h"
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace whirlix {
+
+void Entity::Update() {
+  if (t <= 0) return;
+  t -= Engine().Time().DeltaTime();
+  if (t <= 0) GameObject().RequireComponent<engine::Rigidbody>().SetIsKinematic(true);
+}
+
+void Entity::OnCollisionEnter(const engine::Collision& collision) {
+  auto& body = GameObject().RequireComponent<engine::Rigidbody>();
+  if (!body.IsKinematic() || collision.otherName == "Platform") return;
+  body.SetIsKinematic(false);
+  t = LooseSeconds;
+}
+
+}  // namespace whirlix

@@ -1,0 +1,37 @@
+#include "game/driving/EntityCoin.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/render/TextMesh.h"
+#include "game/app/Global.h"
+#include "game/audio/AudioMgr.h"
+#include "game/flow/Ui.h"
+#include "game/profile/UserData.h"
+
+namespace whirlix {
+
+void EntityCoin::Start() {
+  engine::GameObject* root = World().Find("/Global");
+  engine::GameObject* hud = World().Find("/Ui");
+  if (!root || !hud) throw std::logic_error("EntityCoin: the scene needs \"/Global\" and \"/Ui\"");
+  global = &root->RequireComponent<Global>();
+  ui = &hud->RequireComponent<whirlix::Ui>();
+}
+
+void EntityCoin::Update() {
+  Transform().Rotate(engine::Vector3::Right(), SpinSpeed * Engine().Time().DeltaTime());
+}
+
+void EntityCoin::OnTriggerEnter(engine::Collider&) {
+  UserData& profile = *global->UserData();
+  profile.SetCoins(profile.Coins() + 1);
+  engine::Transform* count = ui->Transform().Find("Coins/Count");
+  if (!count) throw std::logic_error("object \"/Ui\" has no child \"Coins/Count\"");
+  count->GameObject().RequireComponent<engine::TextMesh>().SetText(std::to_string(profile.Coins()));
+  global->RequireAudioMgr().PlaySound("Coin");
+  GameObject().SetActive(false);
+}
+
+}  // namespace whirlix

@@ -1,0 +1,126 @@
+#include "game/driving/Steering.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "engine/core/Engine.h"
+#include "engine/math/Mathf.h"
+#include "engine/physics/Collider.h"
+#include "game/app/Global.h"
+#include "game/driving/Player.h"
+
+namespace whirlix {
+
+void Steering::Start() {
+  engine::GameObject* root = World().Find("/Global");
+  if (!root) throw std::logic_error("Steering: the scene has no object \"/Global\"");
+  global = &root->RequireComponent<Global>();
+  origRotation = Transform().Rotation();
+  platform = World().FindWithTag("Platform");
+  if (!platform) throw std::logic_error("Steering: the scene has no object tagged \"Platform\"");
+  if (checkPoints.empty()) throw std::logic_error("object \"" + GameObject().Path() + "\": Steering has no checkPoints");
+  aiPoints = NegativeList<engine::Ref<engine::GameObject>>(checkPoints);
+}
+
+void Steering::EaseBack() {
+  angle = engine::Mathf::Lerp(angle, 0, std::min(10 * Engine().Time().DeltaTime(), 1.0f));
+}
+
+void Steering::Update() {
+  const engine::Input& input = Engine().Input();
+  if (aiEnabled) {
+    EaseBack();
+  } else if (input.TouchCount() > 0) {
+    float half = input.ScreenWidth() * 0.5f;
+    for (const engine::Touch& touch : input.Touches()) {
+      if (touch.position.x >= 0 && touch.position.x < half) {
+        direction = Direction::Left;
+      } else if (touch.position.x >= half && touch.position.x < input.ScreenWidth()) {
+        direction = Direction::Right;
+      }
+    }
+  } else if (!input.AnyKey()) {
+    EaseBack();
+  } else if (input.GetKey(engine::KeyCode::LeftArrow)) {
+    direction = Direction::Left;
+  } else if (input.GetKey(engine::KeyCode::RightArrow)) {
+    direction = Direction::Right;
+  }
+  engine::Transform& transform = Transform();
+  transform.SetLocalRotation(engine::Quaternion::AngleAxis(angle, transform.Up()) * origRotation);
+}
+
+void Steering::FixedUpdate() {
+  if (!aiEnabled) {
+    if (direction == Direction::Left) TurnLeft();
+    if (direction == Direction::Right) TurnRight();
+    direction = Direction::None;
+    return;
+  }
+  Player* car = global->Player();
+  if (!car || aiPoints.Length() == 0) return;
+  engine::GameObject& target = *aiPoints[GetClosestCheckPointInFrontOf(car->GameObject())];
+  engine::Vector3 centre = platform->Transform().Position();
+  float difference = engine::Vector3::Distance(centre, target.Transform().Position()) -
+                     engine::Vector3::Distance(centre, car->Transform().Position());
+  if (difference < -AiDeadBand) {
+    TurnLeft();
+  } else if (difference > AiDeadBand) {
+    TurnRight();
+  }
+}
+
+void Steering::TurnLeft() {
+  angle = std::max(angle - StepDegrees, -MaxAngle);
+  HandOver();
+}
+
+void Steering::TurnRight() {
+  angle = std::min(angle + StepDegrees, MaxAngle);
+  HandOver();
+}
+
+void Steering::HandOver() {
+  if (Player* car = global->Player()) car->Turn(angle / MaxAngle * (aiEnabled ? AiScale : 1.0f));
+}
+
+int Steering::GetClosestCheckPoint(const engine::GameObject& from) const {
+  float best = std::numeric_limits<float>::infinity();
+  int closest = 0;
+  engine::Vector3 position = from.Transform().Position();
+  for (int i = 0; i < aiPoints.Length(); ++i) {
+    float distance = engine::Vector3::Distance(aiPoints[i]->Transform().Position(), position);
+    if (distance < best) {
+      best = distance;
+      closest = i;
+    }
+  }
+  return closest;
+}
+
+int Steering::GetClosestCheckPointInFrontOf(const engine::GameObject& from) const {
+  int closest = GetClosestCheckPoint(from);
+  engine::Vector3 toward = (aiPoints[closest]->Transform().Position() - from.Transform().Position()).Normalized();
+  return engine::Vector3::Dot(from.Transform().Forward(), toward) < 0 ? closest + 1 : closest;
+}
+
+void Steering::PositionPlayer() {
+  Player* car = global->Player();
+  if (!car) return;
+  engine::GameObject& checkpoint = *aiPoints[GetClosestCheckPoint(car->GameObject())];
+  float d = engine::Vector3::Distance(checkpoint.Transform().Position(), platform->Transform().Position());
+  car->Transform().SetPosition({0, 0, -d});
+  PositionPlayersY();
+}
+
+void Steering::PositionPlayersY() {
+  Player* car = global->Player();
+  if (!car) return;
+  engine::Transform& transform = car->Transform();
+  const auto& box = car->GameObject().RequireComponent<engine::BoxCollider>();
+  engine::Vector3 position = transform.Position();
+  transform.SetPosition({position.x, box.size.y * 0.5f * transform.LocalScale().y, position.z});
+}
+
+}  // namespace whirlix
