@@ -152,6 +152,7 @@ void Engine::RunPhysicsSteps() {
 void Engine::QueueTap(GameObject& target) { taps.emplace_back(&target); }
 
 void Engine::DeliverTaps() {
+  for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->RouteTaps(*this);
   std::vector<Ref<GameObject>> due;
   due.swap(taps);
   for (const Ref<GameObject>& ref : due) {

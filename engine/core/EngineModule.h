@@ -16,6 +16,9 @@ class EngineModule {
   // One physics step of `step` seconds, after every FixedUpdate: simulate, then deliver the
   // contact callbacks.
   virtual void PhysicsStep(Engine& /*engine*/, float /*step*/) {}
+  // At the frame's tap step, before OnTapReleased is delivered: turn this frame's pointer
+  // presses and releases into taps (Engine::QueueTap).
+  virtual void RouteTaps(Engine& /*engine*/) {}
   // After Update and the coroutines: draw the frame.
   virtual void Render(Engine& /*engine*/) {}
   // After a scene has been replaced by another (and the new one is built).

@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
+#include "engine/input/TapRouter.h"
 #include "engine/physics/Physics.h"
 #include "game/ads/Ads.h"
 #include "game/app/Global.h"
@@ -47,6 +48,7 @@ void RegisterGameComponents() {
 
 void AddGameModules(engine::Engine& engine) {
   if (!engine.GetModule<engine::Physics>()) engine.AddModule(std::make_unique<engine::Physics>());
+  if (!engine.GetModule<engine::TapRouter>()) engine.AddModule(std::make_unique<engine::TapRouter>());
 }
 
 }  // namespace whirlix

@@ -9,7 +9,7 @@ namespace whirlix {
 
 // Registers every game component (and the engine's own). Safe to call more than once.
 void RegisterGameComponents();
-// Adds the engine modules the game runs on (physics), before the first scene loads.
+// Adds the engine modules the game runs on (physics, taps), before the first scene loads.
 void AddGameModules(engine::Engine& engine);
 
 }  // namespace whirlix

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/input/TapRouter.h"
 
 namespace engine {
 
@@ -15,13 +16,8 @@ void HeadlessPlatform::OpenURL(std::string_view) {
 
 void HeadlessPlatform::PollEvents(Engine& engine) {
   Input& input = engine.Input();
-  Vector2 centre{input.ScreenWidth() * 0.5f, input.ScreenHeight() * 0.5f};
-  std::vector<Ref<GameObject>> releasing;
-  releasing.swap(tapsToRelease);
-  for (const Ref<GameObject>& target : releasing) {
-    input.SetPointer(centre, false);
-    if (GameObject* object = target.Get()) engine.QueueTap(*object);
-  }
+  for (Vector2 point : tapsToRelease) input.SetPointer(point, false);
+  tapsToRelease.clear();
   for (const ScriptCommand& command : script.Due(engine.Time().FrameCount())) Apply(engine, command);
 }
 
@@ -30,13 +26,21 @@ void HeadlessPlatform::Apply(Engine& engine, const ScriptCommand& command) {
   std::string where = "line " + std::to_string(command.line) + ": ";
   switch (command.action) {
     case ScriptAction::Tap: {
+      // Pressed where the object shows, released there in the next frame: the taps reach it
+      // through the cameras and colliders, as a finger's would.
       GameObject* target = engine.World().Find(command.argument);
       if (!target) {
         Log::Warning("script", where + "tap: no active object \"" + command.argument + "\"");
         return;
       }
-      input.SetPointer({input.ScreenWidth() * 0.5f, input.ScreenHeight() * 0.5f}, true);
-      tapsToRelease.emplace_back(target);
+      TapRouter* router = engine.GetModule<TapRouter>();
+      std::optional<Vector2> point = router ? router->TapPointOf(engine, *target) : std::nullopt;
+      if (!point) {
+        Log::Warning("script", where + "tap: no camera shows a collider of \"" + command.argument + "\"");
+        return;
+      }
+      input.SetPointer(*point, true);
+      tapsToRelease.push_back(*point);
       return;
     }
     case ScriptAction::Press: input.SetPointer({command.x, command.y}, true); return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/math/Vector2.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/headless/Script.h"
 
@@ -26,8 +27,8 @@ class HeadlessPlatform final : public Platform {
   void Apply(Engine& engine, const ScriptCommand& command);
 
   ScriptCursor script;
-  // Taps pressed in the previous frame, released (and delivered) in this one.
-  std::vector<Ref<GameObject>> tapsToRelease;
+  // Screen points (top-left pixels) of taps pressed in the previous frame, released in this one.
+  std::vector<Vector2> tapsToRelease;
 };
 
 }  // namespace engine
