@@ -42,12 +42,15 @@ void Input::BeginFrame() {
 void Input::SetKey(KeyCode key, bool isHeld) {
   int index = static_cast<int>(key);
   if (key == KeyCode::None || held[index] == isHeld) return;
-  held[index] = isHeld;
-  (isHeld ? down : up)[index] = true;
+  // An open keyboard takes Return (done) and Escape (cancel) for itself: closing the keyboard
+  // must not also close the screen behind it, as the back key would.
   if (isHeld && keyboardOpen && (key == KeyCode::Return || key == KeyCode::Escape)) {
     keyboardOpen = false;
     (key == KeyCode::Return ? keyboardDone : keyboardCanceled) = true;
+    return;
   }
+  held[index] = isHeld;
+  (isHeld ? down : up)[index] = true;
 }
 
 void Input::SetPointer(Vector2 topLeftPixels, bool isHeld) {

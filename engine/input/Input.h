@@ -52,7 +52,8 @@ class Input {
 
   // ---- on-screen keyboard ------------------------------------------------------------------
   // Opens the keyboard with `text` to edit; typed text replaces it, Return finishes it and
-  // Escape cancels it.
+  // Escape cancels it. While it is open those two keys go to it alone: they are not reported
+  // as keys (so cancelling the keyboard is not also the back key).
   void OpenKeyboard(std::string text);
   bool KeyboardOpen() const { return keyboardOpen; }
   const std::string& KeyboardText() const { return keyboardText; }

@@ -21,6 +21,8 @@ Ads& Ads::Instance(engine::Engine& engine) {
 
 void Ads::ShowBottomBanner() { bannerVisible = true; }
 
+void Ads::HideBottomBanner() { bannerVisible = false; }
+
 void Ads::CacheInterstitial() { interstitialCached = true; }
 
 }  // namespace whirlix

@@ -17,7 +17,11 @@ class Ads final : public engine::Component {
   static Ads& Instance(engine::Engine& engine);
 
   void ShowBottomBanner();
+  void HideBottomBanner();
   void CacheInterstitial();
+  // Asks for the full-screen advert; until the advert bridge shows it, the request is counted.
+  void ShowInterstitial() { ++interstitialRequests; }
+  int InterstitialRequests() const { return interstitialRequests; }
   bool BannerVisible() const { return bannerVisible; }
   bool InterstitialCached() const { return interstitialCached; }
   bool InterstitialShowing() const { return interstitialShowing; }
@@ -26,6 +30,7 @@ class Ads final : public engine::Component {
   bool bannerVisible = false;
   bool interstitialCached = false;
   bool interstitialShowing = false;
+  int interstitialRequests = 0;
 };
 
 }  // namespace whirlix

@@ -16,9 +16,24 @@
 #include "game/driving/Player.h"
 #include "game/driving/Radar.h"
 #include "game/driving/Steering.h"
+#include "game/flow/ButtonLeaderboard.h"
+#include "game/flow/ButtonLeaderboardBack.h"
+#include "game/flow/ButtonMenu.h"
+#include "game/flow/ButtonPlay.h"
+#include "game/flow/ButtonRestart.h"
 #include "game/flow/Ui.h"
 #include "game/garage/Garage.h"
 #include "game/profile/UserData.h"
+#include "game/settings/ButtonLink.h"
+#include "game/settings/ButtonPrivacyPoilcy.h"
+#include "game/settings/ButtonSettings.h"
+#include "game/settings/ButtonSettingsBack.h"
+#include "game/settings/ButtonSettingsCredits.h"
+#include "game/settings/ButtonSettingsMusic.h"
+#include "game/settings/ButtonSettingsName.h"
+#include "game/settings/ButtonSettingsSfx.h"
+#include "game/settings/HudCanvas.h"
+#include "game/settings/PopUpRate.h"
 #include "game/social/Soc.h"
 #include "game/util/Utils.h"
 
@@ -30,13 +45,28 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<Ads>("Ads");
   ComponentRegistry::Register<AudioMgr>("AudioMgr");
   ComponentRegistry::Register<ButtonCamera>("ButtonCamera");
+  ComponentRegistry::Register<ButtonLeaderboard>("ButtonLeaderboard");
+  ComponentRegistry::Register<ButtonLeaderboardBack>("ButtonLeaderboardBack");
+  ComponentRegistry::Register<ButtonMenu>("ButtonMenu");
+  ComponentRegistry::Register<ButtonPlay>("ButtonPlay");
+  ComponentRegistry::Register<ButtonRestart>("ButtonRestart");
+  ComponentRegistry::Register<ButtonLink>("ButtonLink");
+  ComponentRegistry::Register<ButtonPrivacyPoilcy>("ButtonPrivacyPoilcy");
+  ComponentRegistry::Register<ButtonSettings>("ButtonSettings");
+  ComponentRegistry::Register<ButtonSettingsBack>("ButtonSettingsBack");
+  ComponentRegistry::Register<ButtonSettingsCredits>("ButtonSettingsCredits");
+  ComponentRegistry::Register<ButtonSettingsMusic>("ButtonSettingsMusic");
+  ComponentRegistry::Register<ButtonSettingsName>("ButtonSettingsName");
+  ComponentRegistry::Register<ButtonSettingsSfx>("ButtonSettingsSfx");
   ComponentRegistry::Register<Entity>("Entity");
   ComponentRegistry::Register<EntityCoin>("EntityCoin");
   ComponentRegistry::Register<Garage>("Garage");
   ComponentRegistry::Register<Global>("Global");
+  ComponentRegistry::Register<HudCanvas>("HudCanvas");
   ComponentRegistry::Register<HudSplashScreen>("HudSplashScreen");
   ComponentRegistry::Register<PlatformRotation>("PlatformRotation");
   ComponentRegistry::Register<Player>("Player");
+  ComponentRegistry::Register<PopUpRate>("PopUpRate");
   ComponentRegistry::Register<Radar>("Radar");
   ComponentRegistry::Register<ServerData>("ServerData");
   ComponentRegistry::Register<Soc>("Soc");

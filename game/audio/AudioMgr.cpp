@@ -46,4 +46,27 @@ void AudioMgr::StopAllSounds() {
   musicPlaying = false;
 }
 
+void AudioMgr::SetEnableMusic(bool value) {
+  if (value == musicEnable) return;
+  musicEnable = value;
+  if (!value) {
+    musicPlaying = false;
+  } else if (!musicId.empty()) {
+    PlayMusic(musicId);
+  }
+}
+
+void AudioMgr::SetEnableSound(bool value) {
+  if (value == soundEnable) return;
+  soundEnable = value;
+  for (auto& [id, sound] : sounds) {
+    if (!value) {
+      sound.playing = false;
+    } else if (sound.loop) {
+      sound.playing = true;
+      ++sound.timesPlayed;
+    }
+  }
+}
+
 }  // namespace whirlix

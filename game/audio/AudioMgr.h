@@ -28,6 +28,12 @@ class AudioMgr final : public engine::Component {
   bool IsPlayingSound(const std::string& id) const;
   void SetSoundVolume(const std::string& id, float volume);
   void StopAllSounds();
+  // The music switch: off stops the music; on plays the remembered music again from its start.
+  bool EnableMusic() const { return musicEnable; }
+  void SetEnableMusic(bool value);
+  // The effect switch: off stops every effect; on plays the looped effects again.
+  bool EnableSound() const { return soundEnable; }
+  void SetEnableSound(bool value);
   // How many times each sound was started, for tests of who plays what.
   int TimesPlayed(const std::string& id) const;
 
@@ -48,6 +54,8 @@ class AudioMgr final : public engine::Component {
   float musicVolume = 1;
   std::string musicId;
   bool musicPlaying = false;
+  bool musicEnable = true;
+  bool soundEnable = true;
   std::map<std::string, SoundState> sounds;
 };
 

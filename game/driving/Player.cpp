@@ -108,12 +108,15 @@ void Player::Update() {
     bool skid = SpeedFactor() * u > SkidThreshold;
     TireSkid(skid, u, frontWheelsSmoke);
     TireSkid(skid, u, backWheelsSmoke);
-    vecToOrigin = platform->Transform().Position() - transform.Position();
-    engine::Vector3 direction =
-        engine::Quaternion::AngleAxis(steerVal + 90, engine::Vector3::Up()) * vecToOrigin.Normalized();
-    engine::Quaternion target = engine::Quaternion::LookRotation(direction, engine::Vector3::Up());
-    transform.SetRotation(engine::Quaternion::Slerp(transform.Rotation(), target, HeadingEasing));
   }
+
+  // Off the ground too: a car leaving the platform still faces along the track and still
+  // meets the rim check with where it is now.
+  vecToOrigin = platform->Transform().Position() - transform.Position();
+  engine::Vector3 direction = engine::Quaternion::AngleAxis(steerVal + 90, engine::Vector3::Up()) *
+                              vecToOrigin.Normalized();
+  engine::Quaternion target = engine::Quaternion::LookRotation(direction, engine::Vector3::Up());
+  transform.SetRotation(engine::Quaternion::Slerp(transform.Rotation(), target, HeadingEasing));
 
   wheelRotationValue += platformSpin.Speed() * WheelSpinPerFrame;
   for (const auto& wheel : frontWheels) {
@@ -253,8 +256,10 @@ void Player::TireSkid(bool enable, float volume,
     audio.SetSoundVolume("Skid", std::min(volume * SkidVolumeScale, 1.0f));
     if (!audio.IsPlayingSound("Skid")) audio.PlaySound("Skid");
   } else {
+    // Only a skid in progress is switched off: a system that never played keeps its emission
+    // on, so that the first skid smokes from its first frame.
     for (const auto& wheel : wheels) {
-      if (wheel->EmissionEnabled()) wheel->SetEmissionEnabled(false);
+      if (wheel->IsPlaying() && wheel->EmissionEnabled()) wheel->SetEmissionEnabled(false);
     }
     if (audio.IsPlayingSound("Skid")) audio.StopSound("Skid");
   }

@@ -36,7 +36,7 @@ void Steering::Update() {
     for (const engine::Touch& touch : input.Touches()) {
       if (touch.position.x >= 0 && touch.position.x < half) {
         direction = Direction::Left;
-      } else if (touch.position.x >= half && touch.position.x < input.ScreenWidth()) {
+      } else if (touch.position.x >= half) {
         direction = Direction::Right;
       }
     }

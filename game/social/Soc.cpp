@@ -5,11 +5,26 @@
 namespace whirlix {
 
 void Soc::Awake() {
+  const engine::Config& config = Engine().Config();
   leaderboardInfamousDrivers =
-      Engine().Config().GetString("social.leaderboardInfamousDrivers", "InfamousDrivers");
+      config.GetString("social.leaderboardInfamousDrivers", "InfamousDrivers");
+  achievement10Tickets = config.GetString("social.achievement10Tickets", "Get10Tickets");
+  achievement25Tickets = config.GetString("social.achievement25Tickets", "Get25Tickets");
+  achievement50Tickets = config.GetString("social.achievement50Tickets", "Get50Tickets");
+  achievement100Tickets = config.GetString("social.achievement100Tickets", "Get100Tickets");
 }
 
-void Soc::Init() {}
+void Soc::Init() {
+  ++initCalls;
+}
+
+void Soc::ReportScore(const std::string& leaderboardId, std::int64_t score) {
+  reportedScores.emplace_back(leaderboardId, score);
+}
+
+void Soc::ReportAchievement(const std::string& achievementId) {
+  reportedAchievements.push_back(achievementId);
+}
 
 std::optional<Soc::Leaderboard> Soc::GetLeaderboard(const std::string& leaderboardId) const {
   auto found = boards.find(leaderboardId);

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -34,6 +35,11 @@ class Soc final : public engine::Component {
 
   // The identifier of the one leaderboard (tickets per run), from configuration.
   const std::string& LeaderboardInfamousDrivers() const { return leaderboardInfamousDrivers; }
+  // The achievements for a run of at least 10, 25, 50 and 100 tickets, from configuration.
+  const std::string& Achievement10Tickets() const { return achievement10Tickets; }
+  const std::string& Achievement25Tickets() const { return achievement25Tickets; }
+  const std::string& Achievement50Tickets() const { return achievement50Tickets; }
+  const std::string& Achievement100Tickets() const { return achievement100Tickets; }
 
   void OnAuthenticated(std::function<void(bool)> handler) { authenticated = std::move(handler); }
   void OnInitialized(std::function<void(bool)> handler) { initialized = std::move(handler); }
@@ -44,6 +50,17 @@ class Soc final : public engine::Component {
   const std::vector<std::string>& LeaderboardsIds() const { return leaderboardsIds; }
   // Starts sign-in.
   void Init();
+  // How many times sign-in was started.
+  int InitCalls() const { return initCalls; }
+
+  // Scores and achievements handed over for sending, in order. Until the games service sends
+  // them, they are only recorded here.
+  void ReportScore(const std::string& leaderboardId, std::int64_t score);
+  void ReportAchievement(const std::string& achievementId);
+  const std::vector<std::pair<std::string, std::int64_t>>& ReportedScores() const {
+    return reportedScores;
+  }
+  const std::vector<std::string>& ReportedAchievements() const { return reportedAchievements; }
 
   const std::string& PlayerName() const { return playerName; }
   // The board of that id, or none when it has not been fetched.
@@ -62,6 +79,13 @@ class Soc final : public engine::Component {
 
  private:
   std::string leaderboardInfamousDrivers;
+  std::string achievement10Tickets;
+  std::string achievement25Tickets;
+  std::string achievement50Tickets;
+  std::string achievement100Tickets;
+  int initCalls = 0;
+  std::vector<std::pair<std::string, std::int64_t>> reportedScores;
+  std::vector<std::string> reportedAchievements;
   std::function<void(bool)> authenticated;
   std::function<void(bool)> initialized;
   std::function<void(const std::string&)> leaderboardUpdated;

@@ -1,0 +1,29 @@
+#include "game/flow/ButtonLeaderboard.h"
+
+#include <stdexcept>
+
+#include "engine/animation/Animator.h"
+#include "game/app/Global.h"
+#include "game/flow/SceneLookup.h"
+#include "game/social/Soc.h"
+
+namespace whirlix {
+
+void ButtonLeaderboard::Awake() {
+  global = &flow::RequireAt<Global>(World(), "/Global", "ButtonLeaderboard");
+}
+
+void ButtonLeaderboard::OnTapReleased() {
+  Soc* social = global->Social();
+  if (!social) throw std::logic_error("ButtonLeaderboard: the root has no module \"Social\"");
+  if (!social->Authenticated()) {
+    social->Init();
+    return;
+  }
+  auto& screens = flow::RequireAt<engine::Animator>(World(), "/Ui", "ButtonLeaderboard");
+  screens.SetBool("Show Leaderboard", true);
+  // The controller goes on from there to the leaderboard screen.
+  screens.Play("Hide Main Menu");
+}
+
+}  // namespace whirlix

@@ -1,0 +1,38 @@
+#include "game/flow/ButtonPlay.h"
+
+#include <stdexcept>
+
+#include "engine/animation/Animator.h"
+#include "game/app/Global.h"
+#include "game/driving/PlatformRotation.h"
+#include "game/driving/Player.h"
+#include "game/driving/Steering.h"
+#include "game/flow/SceneLookup.h"
+#include "game/flow/Ui.h"
+#include "game/profile/UserData.h"
+
+namespace whirlix {
+
+void ButtonPlay::Start() {
+  global = &flow::RequireAt<Global>(World(), "/Global", "ButtonPlay");
+  ui = &flow::RequireAt<Ui>(World(), "/Ui", "ButtonPlay");
+  steering = &flow::RequireTagged(World(), "Steering", "ButtonPlay").RequireComponent<Steering>();
+}
+
+void ButtonPlay::OnTapReleased() {
+  engine::Animator& screens = ui->Animator();
+  // This run's try is not counted yet: the tutorial shows while fewer than 4 are recorded.
+  screens.SetBool("Show Tutorial", global->UserData()->ShowTutorial());
+  screens.Play("Hide Main Menu");
+  Player* car = global->Player();
+  if (!car) throw std::logic_error("ButtonPlay: the root has no current car");
+  // Before the HUD counts the try, so that the platform's coin rule sees the tries recorded
+  // before this run.
+  flow::RequireAt<PlatformRotation>(World(), "Base/Platform", "ButtonPlay").Reset();
+  ui->Reset();
+  // An intact car that the autopilot was driving starts the run from where it is.
+  if (car->IsDead() || !steering->AiEnabled()) car->Reset();
+  steering->SetAiEnabled(false);
+}
+
+}  // namespace whirlix

@@ -1,0 +1,66 @@
+#include "game/settings/ButtonSettingsName.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Engine.h"
+#include "engine/render/TextMesh.h"
+#include "game/app/Global.h"
+#include "game/profile/UserData.h"
+
+namespace whirlix {
+namespace {
+
+constexpr std::string_view NoNickName = "Anonymous";
+
+engine::GameObject& RequireObject(engine::World& world, const char* path) {
+  engine::GameObject* object = world.Find(path);
+  if (!object) {
+    throw std::logic_error(std::string("ButtonSettingsName: the scene has no object \"") + path +
+                           "\"");
+  }
+  return *object;
+}
+
+// The first `length` characters (UTF-8 code points) of `text`.
+std::string FirstCharacters(const std::string& text, int length) {
+  int characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (characters == length) return text.substr(0, i);
+    ++characters;
+  }
+  return text;
+}
+
+}  // namespace
+
+void ButtonSettingsName::Start() {
+  global = &RequireObject(World(), "/Global").RequireComponent<Global>();
+  nick = &RequireObject(World(), "/Ui/Name").RequireComponent<engine::TextMesh>();
+}
+
+void ButtonSettingsName::OnTapReleased() {
+  const std::string& name = global->UserData()->NickName();
+  Engine().Input().OpenKeyboard(name.empty() ? std::string(NoNickName) : name);
+  keyboard = true;
+}
+
+void ButtonSettingsName::Update() {
+  if (!keyboard) return;
+  engine::Input& input = Engine().Input();
+  // The keyboard finishes on Return (the enter key): it closes and reports done in that frame.
+  if (input.KeyboardDone()) {
+    UserData& profile = *global->UserData();
+    profile.SetNickName(input.KeyboardText());
+    RequireObject(World(), "/Ui/Name")
+        .RequireComponent<engine::TextMesh>()
+        .SetText(profile.IsNickNameGiven() ? profile.NickName() : std::string(NoNickName));
+    keyboard = false;
+  } else if (input.KeyboardOpen()) {
+    nick->SetText(FirstCharacters(input.KeyboardText(), NickNameLength));
+  }
+}
+
+}  // namespace whirlix

@@ -1,0 +1,37 @@
+#pragma once
+// ButtonSettingsName: the nickname control, on the name label "/Ui/Name". A tap opens the
+// on-screen keyboard with the current nickname; while the player types, the label shows the
+// first NickNameLength characters of the text; when the player finishes, the whole text becomes
+// the profile's nickname and the label shows it ("Anonymous" for an empty one). A keyboard the
+// player cancels stores nothing.
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class TextMesh;
+}
+
+namespace whirlix {
+
+class Global;
+
+class ButtonSettingsName final : public engine::Component {
+ public:
+  // The most characters the label shows while the player types.
+  static constexpr int NickNameLength = 10;
+
+  void Start() override;
+  void Update() override;
+  // Public so that another control of the scene can open the keyboard too.
+  void OnTapReleased() override;
+
+ private:
+  // A keyboard was opened by the last tap and not confirmed yet (a cancelled one stays).
+  bool keyboard = false;
+  // The text mesh of "/Ui/Name".
+  engine::Ref<engine::TextMesh> nick;
+  engine::Ref<Global> global;
+};
+
+}  // namespace whirlix

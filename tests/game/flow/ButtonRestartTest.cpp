@@ -1,0 +1,75 @@
+// The restart control of the results screen on the game scene: it acts only while the results
+// are up, and begins a new run at once with the tutorial and the platform's coins by the tries.
+
+#include "game/flow/ButtonRestart.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/ads/Ads.h"
+#include "game/audio/AudioMgr.h"
+#include "game/flow/FlowScene.h"
+
+namespace whirlix {
+namespace {
+
+using testing::FlowScene;
+
+void TapRestart(FlowScene& scene) {
+  scene.Control<ButtonRestart>("Results/Restart").OnTapReleased();
+}
+
+TEST(ButtonRestart, ActsOnlyWhileTheResultsAreUp) {
+  for (const char* state : {"Show Main Menu", "Show Score", "Hide Results", "Show Garage"}) {
+    FlowScene scene;
+    scene.Screens().Play(state);
+    TapRestart(scene);
+    EXPECT_EQ(scene.State(), state);
+    EXPECT_EQ(scene.Profile().Tries(), 0) << state;
+  }
+}
+
+TEST(ButtonRestart, BeginsANewRunFromTheResults) {
+  FlowScene scene;
+  scene.CrashARun();
+  ASSERT_EQ(scene.Screens().CurrentStateTag(), "Results");
+  ASSERT_TRUE(scene.Car().IsDead());
+  int engineStarts = scene.Root().AudioMgr()->TimesPlayed("Engine");
+  int adverts = Ads::Instance(scene.game.engine).InterstitialRequests();
+  TapRestart(scene);
+  EXPECT_EQ(scene.State(), "Hide Results");
+  EXPECT_FALSE(scene.Screens().GetBool("Show Main Menu"));
+  EXPECT_EQ(scene.Profile().Tries(), 2);
+  EXPECT_FALSE(scene.Car().IsDead());
+  EXPECT_EQ(scene.Root().AudioMgr()->TimesPlayed("Engine"), engineStarts + 1);
+  EXPECT_EQ(scene.Platform().Speed(), scene.Platform().InitialSpeed());
+  EXPECT_FALSE(scene.Steer().AiEnabled());
+  EXPECT_EQ(Ads::Instance(scene.game.engine).InterstitialRequests(), adverts) << "no advert";
+  scene.SettleScreens();
+  EXPECT_EQ(scene.State(), "Show Tutorial");
+  EXPECT_TRUE(scene.Child("Score").ActiveSelf());
+  EXPECT_EQ(scene.Text("Score"), "0");
+}
+
+TEST(ButtonRestart, TheTutorialAndCoinsFollowTheTriesAroundTheRestart) {
+  struct Case {
+    int recorded;  // before the restart
+    bool tutorial, coinsBack;
+  } cases[] = {{3, true, false}, {4, false, false}, {9, false, true}};
+  for (const Case& c : cases) {
+    FlowScene scene;
+    scene.LetTheCarStart();
+    scene.RecordTries(c.recorded);
+    scene.Hud().GameOver();
+    engine::Transform& coin = *scene.Platform().Transform().Find("Coins")->Children().front();
+    coin.GameObject().SetActive(false);
+    TapRestart(scene);
+    EXPECT_EQ(scene.Screens().GetBool("Show Tutorial"), c.tutorial) << c.recorded << " tries";
+    EXPECT_EQ(scene.Profile().Tries(), c.recorded + 1);
+    EXPECT_EQ(coin.GameObject().ActiveSelf(), c.coinsBack) << c.recorded << " tries";
+  }
+}
+
+}  // namespace
+}  // namespace whirlix
