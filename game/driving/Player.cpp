@@ -108,15 +108,16 @@ void Player::Update() {
     bool skid = SpeedFactor() * u > SkidThreshold;
     TireSkid(skid, u, frontWheelsSmoke);
     TireSkid(skid, u, backWheelsSmoke);
+    engine::Vector3 direction =
+        engine::Quaternion::AngleAxis(steerVal + 90, engine::Vector3::Up()) *
+        (platform->Transform().Position() - transform.Position()).Normalized();
+    engine::Quaternion target = engine::Quaternion::LookRotation(direction, engine::Vector3::Up());
+    transform.SetRotation(engine::Quaternion::Slerp(transform.Rotation(), target, HeadingEasing));
   }
-
-  // Off the ground too: a car leaving the platform still faces along the track and still
-  // meets the rim check with where it is now.
+  // Measured every frame, not only on the ground: a car that leaves the platform before its
+  // centre passes the rim must still crash there, or it would fall for ever and the run would
+  // never end.
   vecToOrigin = platform->Transform().Position() - transform.Position();
-  engine::Vector3 direction = engine::Quaternion::AngleAxis(steerVal + 90, engine::Vector3::Up()) *
-                              vecToOrigin.Normalized();
-  engine::Quaternion target = engine::Quaternion::LookRotation(direction, engine::Vector3::Up());
-  transform.SetRotation(engine::Quaternion::Slerp(transform.Rotation(), target, HeadingEasing));
 
   wheelRotationValue += platformSpin.Speed() * WheelSpinPerFrame;
   for (const auto& wheel : frontWheels) {

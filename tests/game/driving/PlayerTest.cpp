@@ -134,7 +134,7 @@ TEST(Player, TurnSteersAndPushesOnlyFromTheGround) {
   }
 }
 
-TEST(Player, HeadingEasesAFifthOfTheWayEveryFrameOnTheGroundOrNot) {
+TEST(Player, HeadingEasesAFifthOfTheWayEveryFrameOnTheGround) {
   struct Case {
     float frame;
     bool lifted;
@@ -156,8 +156,9 @@ TEST(Player, HeadingEasesAFifthOfTheWayEveryFrameOnTheGroundOrNot) {
     Vector3 toCentre = (Vector3::Zero() - car.Position()).Normalized();
     Quaternion target = Quaternion::LookRotation(
         Quaternion::AngleAxis(scene.Car().SteerVal() + 90, Vector3::Up()) * toCentre);
-    EXPECT_NEAR(Quaternion::Angle(car.Rotation(), target), 0.8f * Quaternion::Angle(start, target),
-                0.01f)
+    // In the air the nose keeps its heading.
+    float expected = lifted ? Quaternion::Angle(start, target) : 0.8f * Quaternion::Angle(start, target);
+    EXPECT_NEAR(Quaternion::Angle(car.Rotation(), target), expected, 0.01f)
         << "frame of " << frame << ", turn " << turn << (lifted ? ", in the air" : "");
   }
 }
