@@ -26,6 +26,7 @@
 #include "game/profile/UserData.h"
 #include "game/settings/ButtonLink.h"
 #include "game/settings/ButtonPrivacyPoilcy.h"
+#include "game/settings/ButtonPrivacyPolicyClose.h"
 #include "game/settings/ButtonSettings.h"
 #include "game/settings/ButtonSettingsBack.h"
 #include "game/settings/ButtonSettingsCredits.h"
@@ -52,6 +53,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<ButtonRestart>("ButtonRestart");
   ComponentRegistry::Register<ButtonLink>("ButtonLink");
   ComponentRegistry::Register<ButtonPrivacyPoilcy>("ButtonPrivacyPoilcy");
+  ComponentRegistry::Register<ButtonPrivacyPolicyClose>("ButtonPrivacyPolicyClose");
   ComponentRegistry::Register<ButtonSettings>("ButtonSettings");
   ComponentRegistry::Register<ButtonSettingsBack>("ButtonSettingsBack");
   ComponentRegistry::Register<ButtonSettingsCredits>("ButtonSettingsCredits");

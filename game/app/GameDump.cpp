@@ -1,5 +1,6 @@
 #include "game/app/GameDump.h"
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
 #include "game/ads/Ads.h"
 #include "game/app/Global.h"
@@ -54,7 +55,10 @@ void WriteGameDump(engine::Engine& engine, Json& dump) {
 
   engine::GameObject* uiObject = world.Find("/Ui");
   Ui* ui = uiObject ? uiObject->GetComponent<Ui>() : nullptr;
-  dump["ui"] = {{"state", ""}, {"tag", ""}, {"score", ui ? ui->Score() : 0}};
+  engine::Animator* animator = uiObject ? uiObject->GetComponent<engine::Animator>() : nullptr;
+  dump["ui"] = {{"state", animator && animator->Controller() ? animator->CurrentStateName(0) : ""},
+                {"tag", animator && animator->Controller() ? animator->CurrentStateTag(0) : ""},
+                {"score", ui ? ui->Score() : 0}};
 
   PlatformRotation* platform = nullptr;
   if (engine::GameObject* object = world.FindWithTag("Platform")) {

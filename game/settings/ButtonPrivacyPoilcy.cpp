@@ -5,14 +5,13 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "game/ads/Ads.h"
+#include "game/settings/HudCanvas.h"
 
 namespace whirlix {
 
 void ButtonPrivacyPoilcy::OnTapReleased() {
   Ads::Instance(Engine()).HideBottomBanner();
-  engine::GameObject* hud = World().Find("/Ui");
-  if (!hud) throw std::logic_error("ButtonPrivacyPoilcy: the scene has no object \"/Ui\"");
-  hud->RequireComponent<engine::Camera>().SetEnabled(false);
+  HudCanvas::HudCamera(World()).SetEnabled(false);
   if (!privacyPage) {
     throw std::logic_error("object \"" + GameObject().Path() +
                            "\": ButtonPrivacyPoilcy has no privacyPage");
