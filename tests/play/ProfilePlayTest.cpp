@@ -1,11 +1,6 @@
 // The player's profile end to end: a prefs.json made by the openssl command line alone, played by
 // the real program, and read back with openssl alone after the program saved it at quit.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,9 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "support/Openssl.h"
+#include "support/Program.h"
 #include "support/TestEngine.h"
-
-extern char** environ;
 
 namespace whirlix {
 namespace {
@@ -32,10 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::Finished;
+using testing::ReadFile;
+using testing::RunWhirlix;
 
 // One entry of the profile: its logical key, the configuration member of its password, the text
 // openssl writes, and what the dump's profile shows for it, then for an entry it cannot read.
@@ -77,57 +70,6 @@ fs::path MadeFolder(const fs::path& folder) {
   return folder;
 }
 
-struct Finished {
-  int exitCode = -1;  // -1 when it did not exit by itself
-  std::string output, errors;
-};
-
-// Runs whirlix as SessionTest does: its own home and working folder under `scratch`, no WHIRLIX_*
-// variables, standard output and error into files.
-Finished RunWhirlix(const fs::path& scratch, std::vector<std::string> words) {
-  fs::create_directories(scratch / "home");
-  fs::path outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) {
-    std::string_view variable(*entry);
-    if (variable.starts_with("WHIRLIX_") || variable.starts_with("HOME=") ||
-        variable.starts_with("XDG_DATA_HOME=")) {
-      continue;
-    }
-    environment.emplace_back(variable);
-  }
-  environment.push_back("HOME=" + (scratch / "home").string());
-  environment.push_back("XDG_DATA_HOME=" + (scratch / "home" / "data").string());
-
-  words.insert(words.begin(), WHIRLIX_BINARY);
-  std::vector<char*> argv, envp;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, scratch.c_str());
-  pid_t pid = 0;
-  int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) throw std::runtime_error(std::string("cannot start whirlix: ") + strerror(failed));
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
-  }
-  Finished run;
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  run.output = ReadFile(outFile);
-  run.errors = ReadFile(errFile);
-  return run;
-}
 
 class ProfilePlay : public ::testing::Test {
  protected:

@@ -2,11 +2,6 @@
 // would, with its own data folder, and judges it by its exit status, what it printed and the
 // state dump it wrote.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,9 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/Program.h"
 #include "support/TestEngine.h"
-
-extern char** environ;
 
 namespace whirlix {
 namespace {
@@ -35,88 +29,15 @@ using nlohmann::json;
 using testing::TempDir;
 using testing::TestData;
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::Finished;
+using testing::ReadDump;
+using testing::ReadFile;
+using testing::WriteFile;
 
-void WriteFile(const fs::path& file, const std::string& text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-json ReadDump(const fs::path& file) {
-  std::string text = ReadFile(file);
-  if (text.empty()) throw std::runtime_error("no dump at " + file.string());
-  return json::parse(text);
-}
-
-// A finished run of the program.
-struct Finished {
-  int exitCode = -1;   // -1 when it did not exit by itself
-  int killedBy = 0;    // the signal that ended it, if one did
-  std::string output;  // standard output
-  std::string errors;  // standard error
-
-  std::string Describe() const {
-    return "exit " + std::to_string(exitCode) + ", signal " + std::to_string(killedBy) +
-           "\n--- stdout ---\n" + output + "--- stderr ---\n" + errors;
-  }
-};
-
-// Runs whirlix with `arguments` in a scratch folder under `sandbox`, with a home and data
-// folders of its own (so a run without --data-dir touches nothing of the machine's) and no
-// WHIRLIX_* variables from the test's environment except `assets` as WHIRLIX_ASSETS.
+// Runs whirlix in a scratch folder under `sandbox` (see support/Program.h).
 Finished RunWhirlix(const TempDir& sandbox, const std::vector<std::string>& arguments,
                     const std::optional<fs::path>& assets = std::nullopt) {
-  fs::path scratch = sandbox.Path() / "run";
-  fs::create_directories(scratch / "home");
-  fs::path outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
-
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) {
-    std::string_view variable(*entry);
-    if (variable.starts_with("WHIRLIX_") || variable.starts_with("HOME=") ||
-        variable.starts_with("XDG_DATA_HOME=")) {
-      continue;
-    }
-    environment.emplace_back(variable);
-  }
-  environment.push_back("HOME=" + (scratch / "home").string());
-  environment.push_back("XDG_DATA_HOME=" + (scratch / "home" / "data").string());
-  if (assets) environment.push_back("WHIRLIX_ASSETS=" + assets->string());
-
-  std::vector<std::string> words{WHIRLIX_BINARY};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv, envp;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, scratch.c_str());
-  pid_t pid = 0;
-  int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) throw std::runtime_error(std::string("cannot start whirlix: ") + strerror(failed));
-
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
-  }
-  Finished run;
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.killedBy = WTERMSIG(status);
-  run.output = ReadFile(outFile);
-  run.errors = ReadFile(errFile);
-  return run;
+  return testing::RunWhirlix(sandbox.Path() / "run", arguments, assets);
 }
 
 // Runs a headless session of `frames` frames into `dataDir`; answers the final dump.
