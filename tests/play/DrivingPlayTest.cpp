@@ -1,21 +1,12 @@
 // Whole drives on the game scene's track: the autopilot lapping behind the menu for three
-// minutes, in the real program and in-process, and a run steered with the arrow keys that scores
-// tickets and ends in a crash.
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// minutes, in the real program and in-process, and a run begun with the play button and steered
+// with the arrow keys that scores tickets and ends in a crash.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -29,9 +20,8 @@
 #include "game/driving/Player.h"
 #include "game/driving/Steering.h"
 #include "game/flow/Ui.h"
+#include "support/Program.h"
 #include "support/TestEngine.h"
-
-extern char** environ;
 
 namespace whirlix {
 namespace {
@@ -40,62 +30,15 @@ namespace fs = std::filesystem;
 using engine::KeyCode;
 using engine::Vector3;
 using nlohmann::json;
+using testing::Finished;
+using testing::ReadFile;
 using testing::TempDir;
 using testing::TestEngine;
 
 // The one-second splash, then three minutes of the menu.
 constexpr int ThreeMinutes = 60 + 3 * 60 * 60;
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs whirlix with `arguments` from a scratch folder with a home of its own and none of the
-// test's WHIRLIX_* variables; answers its exit status (-1 when it did not exit by itself) and
-// leaves what it printed in `errors`.
-int RunWhirlix(const fs::path& scratch, std::vector<std::string> words, std::string& errors) {
-  fs::create_directories(scratch / "home");
-  fs::path errFile = scratch / "stderr.txt";
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) {
-    std::string_view variable(*entry);
-    if (variable.starts_with("WHIRLIX_") || variable.starts_with("HOME=") ||
-        variable.starts_with("XDG_DATA_HOME=")) {
-      continue;
-    }
-    environment.emplace_back(variable);
-  }
-  environment.push_back("HOME=" + (scratch / "home").string());
-  environment.push_back("XDG_DATA_HOME=" + (scratch / "home" / "data").string());
-
-  words.insert(words.begin(), WHIRLIX_BINARY);
-  std::vector<char*> argv, envp;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, scratch.c_str());
-  pid_t pid = 0;
-  int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) throw std::runtime_error(std::string("cannot start whirlix: ") + strerror(failed));
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
-  }
-  errors = ReadFile(errFile);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The frames after which the script asks for a dump, and the dump files' text.
+// The frames after which the script asks for a dump.
 const int DumpFrames[] = {600, 2400, 5400, 9000};
 
 struct Drive {
@@ -108,22 +51,19 @@ Drive DriveThreeMinutes(const TempDir& sandbox) {
   fs::remove_all(dataDir);
   fs::path script = sandbox.Path() / "dumps.txt";
   std::vector<fs::path> files;
-  {
-    std::ofstream out(script);
-    for (int frame : DumpFrames) {
-      files.push_back(sandbox.Path() / ("at" + std::to_string(frame) + ".json"));
-      out << frame << " dump \"" << files.back().string() << "\"\n";
-    }
+  std::string lines;
+  for (int frame : DumpFrames) {
+    files.push_back(sandbox.Path() / ("at" + std::to_string(frame) + ".json"));
+    lines += std::to_string(frame) + " dump \"" + files.back().string() + "\"\n";
   }
+  testing::WriteFile(script, lines);
   files.push_back(sandbox.Path() / "end.json");
   for (const fs::path& file : files) fs::remove(file);
-  std::string errors;
-  int exitCode = RunWhirlix(
+  Finished run = testing::RunWhirlix(
       sandbox.Path() / "run",
       {"--headless", "--frames", std::to_string(ThreeMinutes), "--data-dir", dataDir.string(),
-       "--script", script.string(), "--dump-state", files.back().string()},
-      errors);
-  EXPECT_EQ(exitCode, 0) << errors;
+       "--script", script.string(), "--dump-state", files.back().string()});
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
   Drive drive;
   for (const fs::path& file : files) drive.dumps.push_back(ReadFile(file));
   return drive;
@@ -184,11 +124,10 @@ struct MenuGame {
   }
   Ui& Hud() { return game.Get("/Ui").RequireComponent<Ui>(); }
 
-  // Starts a run as the play button does.
+  // Taps the main menu's play button: the run starts in the frame of the tap.
   void StartRun() {
-    Steer().SetAiEnabled(false);
-    Platform().Reset();
-    Car().Reset();
+    game.engine.QueueTap(game.Get("/Ui/Menu/Play"));
+    game.RunFrames(1);
     lastRadius = Radius(Car().Transform().Position());
   }
 
@@ -228,6 +167,8 @@ TEST(DrivingPlay, ARunSteeredWithTheArrowsScoresTicketsAndEndsInACrash) {
   ASSERT_FALSE(play.Car().IsDead());
   EXPECT_EQ(play.Hud().Score(), 0);
   play.StartRun();
+  ASSERT_FALSE(play.Steer().AiEnabled()) << "the play button hands the car to the player";
+  EXPECT_EQ(play.Platform().Speed(), 50);
 
   // Drive the track until five tickets are scored (well within a minute).
   int frames = 0;
