@@ -9,6 +9,7 @@
 #include "game/garage/Garage.h"
 #include "game/profile/UserData.h"
 #include "game/social/Soc.h"
+#include "game/util/Text.h"
 #include "game/util/Utils.h"
 
 namespace whirlix {
@@ -34,14 +35,8 @@ T& Required(const engine::Ref<T>& module, const engine::GameObject& root, const 
 }  // namespace
 
 std::string ShortenedName(std::string_view name, int length) {
-  // Cut on a character boundary, never inside a multi-byte UTF-8 sequence.
-  int characters = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
-    if (characters == length) return std::string(name.substr(0, i)) + "...";
-    ++characters;
-  }
-  return std::string(name);
+  std::string shown = FirstCharacters(name, length);
+  return shown.size() < name.size() ? shown + "..." : shown;
 }
 
 void Global::Awake() {

@@ -8,6 +8,7 @@
 #include "game/flow/SceneLookup.h"
 #include "game/profile/UserData.h"
 #include "game/util/Utils.h"
+#include "game/util/Text.h"
 
 namespace whirlix {
 namespace {
@@ -18,16 +19,6 @@ std::string OnOff(bool on) {
   return on ? "oN" : "off";
 }
 
-// The first `length` characters (UTF-8 code points) of `text`, or all of it when shorter.
-std::string FirstCharacters(const std::string& text, int length) {
-  int characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (characters == length) return text.substr(0, i);
-    ++characters;
-  }
-  return text;
-}
 
 int LayerIndex(engine::Animator& animator, std::string_view name) {
   animator.LayerCount();  // binds the controller

@@ -8,6 +8,7 @@
 #include "engine/render/TextMesh.h"
 #include "game/app/Global.h"
 #include "game/profile/UserData.h"
+#include "game/util/Text.h"
 
 namespace whirlix {
 namespace {
@@ -23,16 +24,6 @@ engine::GameObject& RequireObject(engine::World& world, const char* path) {
   return *object;
 }
 
-// The first `length` characters (UTF-8 code points) of `text`.
-std::string FirstCharacters(const std::string& text, int length) {
-  int characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (characters == length) return text.substr(0, i);
-    ++characters;
-  }
-  return text;
-}
 
 }  // namespace
 
