@@ -1,6 +1,7 @@
 #include "game/ads/Ads.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 
 namespace whirlix {
@@ -24,5 +25,10 @@ void Ads::ShowBottomBanner() { bannerVisible = true; }
 void Ads::HideBottomBanner() { bannerVisible = false; }
 
 void Ads::CacheInterstitial() { interstitialCached = true; }
+
+void Ads::ShowInterstitial() {
+  ++interstitialRequests;
+  engine::Log::Info("ads", "interstitial requested");
+}
 
 }  // namespace whirlix

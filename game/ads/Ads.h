@@ -20,7 +20,8 @@ class Ads final : public engine::Component {
   void HideBottomBanner();
   void CacheInterstitial();
   // Asks for the full-screen advert; until the advert bridge shows it, the request is counted.
-  void ShowInterstitial() { ++interstitialRequests; }
+  // Asks for the interstitial to be shown (logged, for the record of a session).
+  void ShowInterstitial();
   int InterstitialRequests() const { return interstitialRequests; }
   bool BannerVisible() const { return bannerVisible; }
   bool InterstitialCached() const { return interstitialCached; }
