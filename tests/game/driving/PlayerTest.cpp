@@ -15,6 +15,7 @@
 #include "game/driving/PlatformRotation.h"
 #include "game/driving/Steering.h"
 #include "game/flow/Ui.h"
+#include "support/DrivingScene.h"
 #include "support/TestEngine.h"
 
 namespace whirlix {
@@ -23,38 +24,7 @@ namespace {
 using engine::Quaternion;
 using engine::Vector3;
 
-// A scene with the Roadster from its garage, after the car's first frame. "Track" is the small
-// fixture: one gate 22.5 degrees ahead of the start line (radius 0.55), two coins at 30 and 40
-// degrees, a barrel and a cone parked off the car's way.
-struct Scene {
-  testing::TestEngine game{{testing::TestData("game-driving")}};
-  explicit Scene(const std::string& name = "Track") {
-    game.engine.LoadSceneNow(name);
-    game.RunFrames(2);  // the garage makes the car in the first frame; it starts in the second
-  }
-  // A run under the player's hands, as the HUD's play button begins one.
-  void BeginRun() {
-    Steer().SetAiEnabled(false);
-    Platform().Reset();
-    Car().Reset();
-  }
-  Global& Root() { return game.Get("/Global").RequireComponent<Global>(); }
-  Player& Car() { return *Root().Player(); }
-  engine::Transform& CarTransform() { return Car().Transform(); }
-  engine::Rigidbody& Body() { return Car().GameObject().RequireComponent<engine::Rigidbody>(); }
-  PlatformRotation& Platform() {
-    return game.Get("/Base/Platform").RequireComponent<PlatformRotation>();
-  }
-  Steering& Steer() { return game.Get("/Steering").RequireComponent<Steering>(); }
-  AudioMgr& Audio() { return *Root().AudioMgr(); }
-  Ui& Hud() { return game.Get("/Ui").RequireComponent<Ui>(); }
-  void Hold(engine::KeyCode key, bool held) { game.engine.Input().SetKey(key, held); }
-  // Runs frames until the car is dead, at most `limit`; answers whether it died.
-  bool RunUntilCrash(int limit) {
-    for (int i = 0; i < limit && !Car().IsDead(); ++i) game.RunFrames(1);
-    return Car().IsDead();
-  }
-};
+using Scene = DrivingScene;
 
 float Radius(Vector3 p) {
   return std::sqrt(p.x * p.x + p.z * p.z);
@@ -157,7 +127,8 @@ TEST(Player, HeadingEasesAFifthOfTheWayEveryFrameOnTheGround) {
     Quaternion target = Quaternion::LookRotation(
         Quaternion::AngleAxis(scene.Car().SteerVal() + 90, Vector3::Up()) * toCentre);
     // In the air the nose keeps its heading.
-    float expected = lifted ? Quaternion::Angle(start, target) : 0.8f * Quaternion::Angle(start, target);
+    float expected =
+        lifted ? Quaternion::Angle(start, target) : 0.8f * Quaternion::Angle(start, target);
     EXPECT_NEAR(Quaternion::Angle(car.Rotation(), target), expected, 0.01f)
         << "frame of " << frame << ", turn " << turn << (lifted ? ", in the air" : "");
   }

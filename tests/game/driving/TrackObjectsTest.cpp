@@ -17,6 +17,7 @@
 #include "game/driving/Radar.h"
 #include "game/driving/Steering.h"
 #include "game/profile/UserData.h"
+#include "support/DrivingScene.h"
 #include "support/TestEngine.h"
 
 namespace whirlix {
@@ -25,29 +26,7 @@ namespace {
 using engine::Quaternion;
 using engine::Vector3;
 
-// A scene after the car's first frame ("Track": the fixture track, with a barrel and a cone
-// parked off the car's way and two coins on it, 30 and 40 degrees ahead).
-struct Scene {
-  testing::TestEngine game{{testing::TestData("game-driving")}};
-  explicit Scene(const std::string& name = "Track") {
-    game.engine.LoadSceneNow(name);
-    game.RunFrames(2);
-  }
-  void BeginRun() {
-    game.Get("/Steering").RequireComponent<Steering>().SetAiEnabled(false);
-    game.Get("/Base/Platform").RequireComponent<PlatformRotation>().Reset();
-    Car().Reset();
-  }
-  Global& Root() { return game.Get("/Global").RequireComponent<Global>(); }
-  Player& Car() { return *Root().Player(); }
-  AudioMgr& Audio() { return *Root().AudioMgr(); }
-  // Puts `object` against the car's nose, a couple of millimetres into it.
-  void PlaceAtNose(engine::GameObject& object) {
-    engine::Transform& car = Car().Transform();
-    Vector3 nose = car.Position() + car.Forward() * 0.068f;
-    object.Transform().SetPosition({nose.x, 0.02f, nose.z});
-  }
-};
+using Scene = DrivingScene;
 
 TEST(TrackObjects, AnObstacleKnockedLooseFreezesTenSecondsLater) {
   // Frame durations that add up to exactly 10 seconds.
