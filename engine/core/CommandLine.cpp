@@ -165,6 +165,7 @@ std::string ApplyValue(const OptionInfo& option, std::string_view value, LaunchO
                " pixels, got " + Quoted(value);
       options.windowWidth = width;
       options.windowHeight = height;
+      options.windowSizeGiven = true;
       return {};
     }
     case OptionId::Headless:

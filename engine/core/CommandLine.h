@@ -33,6 +33,7 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> screenshot;
   // Pixels. Also the size of the screen the game sees when there is no window.
   int windowWidth = 1280, windowHeight = 720;
+  bool windowSizeGiven = false;  // --window was given (it then wins over a remembered size)
   bool fullscreen = false;
   bool help = false;  // print HelpText() and exit with status 0
 

@@ -1,15 +1,14 @@
 #include "game/app/GameMain.h"
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <iostream>
-#include <thread>
 
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/platform/sdl/SdlPlatform.h"
 #include "game/app/GameComponents.h"
 #include "game/app/GameDump.h"
 
@@ -26,32 +25,47 @@ void DescribeSettings() {
                               "identifier of the tickets leaderboard");
 }
 
-// Runs frames on the fixed clock; in a play session without a window yet, at real-time pace,
-// and stops cleanly on Ctrl-C so that the quit notifications (and saving) still run.
+// Runs frames on the fixed clock, and stops cleanly on Ctrl-C so that the quit notifications
+// (and saving) still run.
 class SessionPlatform final : public engine::Platform {
  public:
-  SessionPlatform(engine::ScriptCursor script, bool realTime)
-      : headless(std::move(script)), realTime(realTime), frameStart(Clock::now()) {}
+  explicit SessionPlatform(engine::ScriptCursor script) : headless(std::move(script)) {}
 
   void PollEvents(engine::Engine& engine) override {
     if (interrupted) engine.RequestQuit();
     headless.PollEvents(engine);
   }
   float FrameDuration(engine::Engine& engine) override { return headless.FrameDuration(engine); }
-  void EndFrame(engine::Engine&) override {
-    if (!realTime) return;
-    frameStart += std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(engine::Time::HeadlessDeltaTime));
-    std::this_thread::sleep_until(frameStart);
-  }
   void OpenURL(std::string_view url) override { headless.OpenURL(url); }
   bool FixedFrames() const override { return true; }
 
  private:
-  using Clock = std::chrono::steady_clock;
   engine::HeadlessPlatform headless;
-  bool realTime;
-  Clock::time_point frameStart;
+};
+
+// The desktop window, in real time. Ctrl-C quits as it does headless, and a script given with
+// the window is replayed on top of the player's own input.
+class WindowPlatform final : public engine::Platform {
+ public:
+  WindowPlatform(engine::SdlPlatformSettings settings, engine::ScriptCursor script)
+      : window(std::move(settings)),
+        scripted(script.LastFrame().has_value()),
+        script(std::move(script)) {}
+
+  void PollEvents(engine::Engine& engine) override {
+    if (interrupted) engine.RequestQuit();
+    window.PollEvents(engine);
+    if (scripted) script.PollEvents(engine);
+  }
+  float FrameDuration(engine::Engine& engine) override { return window.FrameDuration(engine); }
+  void EndFrame(engine::Engine& engine) override { window.EndFrame(engine); }
+  void OpenURL(std::string_view url) override { window.OpenURL(url); }
+  bool FixedFrames() const override { return false; }
+
+ private:
+  engine::SdlPlatform window;
+  bool scripted;
+  engine::HeadlessPlatform script;
 };
 
 int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
@@ -73,12 +87,18 @@ int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
 
   RegisterGameComponents();
   engine::Engine engine(std::move(settings));
-  bool realTime = options.Windowed();
-  if (realTime) {
-    engine::Log::Warning("app", "this build has no window yet: playing headless in real time (Ctrl-C quits)");
-  }
   AddGameModules(engine);
-  engine.SetPlatform(std::make_unique<SessionPlatform>(std::move(script), realTime));
+  if (options.Windowed()) {
+    engine::SdlPlatformSettings window;
+    window.width = options.windowWidth;
+    window.height = options.windowHeight;
+    window.fullscreen = options.fullscreen;
+    window.sizeGiven = options.windowSizeGiven;
+    window.dataDir = dataDir;
+    engine.SetPlatform(std::make_unique<WindowPlatform>(std::move(window), std::move(script)));
+  } else {
+    engine.SetPlatform(std::make_unique<SessionPlatform>(std::move(script)));
+  }
   engine.AddDumpWriter([&engine](nlohmann::ordered_json& dump) { WriteGameDump(engine, dump); });
   engine.LoadSceneNow("Splash");
   engine.Run(options.frames);

@@ -53,11 +53,13 @@ TEST(CommandLineTest, ParsesGoodArguments) {
        [](LaunchOptions& o) {
          o.windowWidth = 640;
          o.windowHeight = 480;
+         o.windowSizeGiven = true;
        }},
       {{"--window=16384X1", "--fullscreen"},
        [](LaunchOptions& o) {
          o.windowWidth = 16384;
          o.windowHeight = 1;
+         o.windowSizeGiven = true;
          o.fullscreen = true;
        }},
       {{"--script", "s.txt", "--dump-state=d.json", "--screenshot", "p.png"},

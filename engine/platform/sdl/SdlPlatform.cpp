@@ -1,0 +1,499 @@
+#include "engine/platform/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+// Contents: window.json, the key table, the platform's state, start and stop, events, frame
+// timing, the event seam for tests.
+
+namespace engine {
+
+// ---- window.json -----------------------------------------------------------------------------
+
+std::optional<WindowPlacement> LoadWindowPlacement(const std::filesystem::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream) return std::nullopt;
+  auto bad = [&](const std::string& why) -> std::optional<WindowPlacement> {
+    Log::Warning("window", file.string() + ": " + why + "; using the default placement");
+    return std::nullopt;
+  };
+  nlohmann::json json = nlohmann::json::parse(stream, nullptr, false);
+  if (json.is_discarded()) return bad("not valid JSON");
+  if (!json.is_object()) return bad("expected an object");
+  WindowPlacement placement;
+  auto readSize = [&](const char* key, int& value) -> bool {
+    const auto found = json.find(key);
+    if (found == json.end() || !found->is_number_integer()) return false;
+    const long long number = found->get<long long>();
+    if (number < 1 || number > 16384) return false;
+    value = static_cast<int>(number);
+    return true;
+  };
+  if (!readSize("width", placement.width) || !readSize("height", placement.height))
+    return bad("width and height must be whole numbers from 1 to 16384");
+  const bool hasX = json.contains("x"), hasY = json.contains("y");
+  if (hasX != hasY) return bad("x and y go together");
+  if (hasX) {
+    const nlohmann::json &x = json["x"], &y = json["y"];
+    if (!x.is_number_integer() || !y.is_number_integer())
+      return bad("x and y must be whole numbers");
+    const long long px = x.get<long long>(), py = y.get<long long>();
+    if (px < -100000 || px > 100000 || py < -100000 || py > 100000) return bad("x or y is far off");
+    placement.x = static_cast<int>(px);
+    placement.y = static_cast<int>(py);
+  }
+  if (json.contains("fullscreen")) {
+    if (!json["fullscreen"].is_boolean()) return bad("fullscreen must be true or false");
+    placement.fullscreen = json["fullscreen"].get<bool>();
+  }
+  return placement;
+}
+
+bool SaveWindowPlacement(const std::filesystem::path& file, const WindowPlacement& placement) {
+  nlohmann::ordered_json json;
+  if (placement.x && placement.y) {
+    json["x"] = *placement.x;
+    json["y"] = *placement.y;
+  }
+  json["width"] = placement.width;
+  json["height"] = placement.height;
+  json["fullscreen"] = placement.fullscreen;
+  std::filesystem::path temporary = file;
+  temporary += ".tmp";
+  {
+    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+    stream << json.dump(2) << "\n";
+    stream.flush();
+    if (!stream) {
+      Log::Warning("window", "cannot write " + temporary.string());
+      return false;
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, file, error);
+  if (error) {
+    Log::Warning("window", "cannot replace " + file.string() + ": " + error.message());
+    std::filesystem::remove(temporary, error);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// ---- keys ------------------------------------------------------------------------------------
+
+KeyCode KeyOf(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LEFT:
+      return KeyCode::LeftArrow;
+    case SDLK_RIGHT:
+      return KeyCode::RightArrow;
+    case SDLK_UP:
+      return KeyCode::UpArrow;
+    case SDLK_DOWN:
+      return KeyCode::DownArrow;
+    case SDLK_ESCAPE:
+      return KeyCode::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return KeyCode::Return;
+    case SDLK_SPACE:
+      return KeyCode::Space;
+    case SDLK_F11:
+      return KeyCode::F11;
+    default:
+      break;
+  }
+  if (key >= SDLK_a && key <= SDLK_z)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (key - SDLK_a));
+  return KeyCode::None;
+}
+
+// Drops the last UTF-8 character of `text`.
+void EraseLastCharacter(std::string& text) {
+  while (!text.empty()) {
+    const unsigned char last = static_cast<unsigned char>(text.back());
+    text.pop_back();
+    if ((last & 0xC0) != 0x80) return;
+  }
+}
+
+std::runtime_error SdlFailure(const std::string& what) {
+  return std::runtime_error(what + ": " + SDL_GetError());
+}
+
+}  // namespace
+
+// ---- state -----------------------------------------------------------------------------------
+
+struct SdlPlatform::State {
+  SDL_Window* window = nullptr;
+  std::filesystem::path placementFile;
+  // The last windowed placement: what a fullscreen window goes back to, and what is remembered.
+  WindowPlacement windowed;
+  bool placementChanged = false;
+  bool textInput = false;
+  // The finger that acts as the pointer, while one is down.
+  std::optional<SDL_FingerID> pointerFinger;
+  Uint64 lastFrame = 0;
+  Uint64 frameEnd = 0;
+
+  Uint32 WindowId() const { return SDL_GetWindowID(window); }
+  bool IsFullscreen() const {
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }
+  // Window points to drawable pixels.
+  Vector2 Scale() const {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    if (w <= 0 || h <= 0) return {1, 1};
+    return {static_cast<float>(pw) / static_cast<float>(w),
+            static_cast<float>(ph) / static_cast<float>(h)};
+  }
+  void RecordWindowed() {
+    if (IsFullscreen()) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &windowed.width, &windowed.height);
+    windowed.x = x;
+    windowed.y = y;
+    placementChanged = true;
+  }
+};
+
+// ---- start and stop --------------------------------------------------------------------------
+
+SdlPlatform::SdlPlatform(SdlPlatformSettings settings) : state(std::make_unique<State>()) {
+  // The game handles Ctrl-C itself; a fullscreen window stays up when another one takes focus.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw SdlFailure("cannot start SDL video");
+
+  WindowPlacement placement;
+  placement.width = settings.width;
+  placement.height = settings.height;
+  if (!settings.dataDir.empty()) {
+    state->placementFile = settings.dataDir / "window.json";
+    if (auto remembered = LoadWindowPlacement(state->placementFile)) {
+      placement = *remembered;
+      // A size asked for on the command line wins over the remembered one.
+      if (settings.sizeGiven) {
+        placement.width = settings.width;
+        placement.height = settings.height;
+      }
+    }
+  }
+  placement.fullscreen = placement.fullscreen || settings.fullscreen;
+  state->windowed = placement;
+
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (placement.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const int x = placement.x.value_or(static_cast<int>(SDL_WINDOWPOS_CENTERED));
+  const int y = placement.y.value_or(static_cast<int>(SDL_WINDOWPOS_CENTERED));
+  state->window = SDL_CreateWindow("Whirlix", x, y, placement.width, placement.height, flags);
+  if (!state->window) {
+    std::runtime_error failure = SdlFailure("cannot open the window");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw failure;
+  }
+  state->RecordWindowed();
+  state->placementChanged = false;
+  // Text input runs only while the game's keyboard is open.
+  SDL_StopTextInput();
+  state->lastFrame = state->frameEnd = SDL_GetPerformanceCounter();
+}
+
+SdlPlatform::~SdlPlatform() {
+  state->RecordWindowed();
+  if (!state->placementFile.empty()) SaveWindowPlacement(state->placementFile, Placement());
+  SDL_DestroyWindow(state->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool SdlPlatform::Fullscreen() const {
+  return state->IsFullscreen();
+}
+
+void SdlPlatform::SetFullscreen(bool fullscreen) {
+  if (fullscreen == Fullscreen()) return;
+  if (fullscreen) state->RecordWindowed();
+  if (SDL_SetWindowFullscreen(state->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warning("window", std::string("cannot change fullscreen: ") + SDL_GetError());
+    return;
+  }
+  state->placementChanged = true;
+}
+
+WindowPlacement SdlPlatform::Placement() const {
+  WindowPlacement placement = state->windowed;
+  placement.fullscreen = Fullscreen();
+  return placement;
+}
+
+std::filesystem::path SdlPlatform::PlacementFile() const {
+  return state->placementFile;
+}
+
+int SdlPlatform::DrawableWidth() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(state->window, &w, &h);
+  return w;
+}
+
+int SdlPlatform::DrawableHeight() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(state->window, &w, &h);
+  return h;
+}
+
+// ---- events ----------------------------------------------------------------------------------
+
+void SdlPlatform::PollEvents(Engine& engine) {
+  Input& input = engine.Input();
+  input.SetScreenSize(DrawableWidth(), DrawableHeight());
+  // SDL's text input follows the game's keyboard.
+  if (input.KeyboardOpen() != state->textInput) {
+    state->textInput = input.KeyboardOpen();
+    state->textInput ? SDL_StartTextInput() : SDL_StopTextInput();
+  }
+
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        engine.RequestQuit();
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const bool down = event.type == SDL_KEYDOWN;
+        const SDL_Keycode key = event.key.keysym.sym;
+        if (down && key == SDLK_BACKSPACE && input.KeyboardOpen()) {
+          std::string text = input.KeyboardText();
+          EraseLastCharacter(text);
+          input.TypeText(text);
+          break;
+        }
+        if (down && key == SDLK_F11 && event.key.repeat == 0) SetFullscreen(!Fullscreen());
+        input.SetKey(KeyOf(key), down);
+        break;
+      }
+      case SDL_TEXTINPUT:
+        if (input.KeyboardOpen()) input.TypeText(input.KeyboardText() + event.text.text);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        // Touches come as finger events; SDL's copies of them as mouse events are dropped.
+        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+          break;
+        const Vector2 scale = state->Scale();
+        input.SetPointer({static_cast<float>(event.button.x) * scale.x,
+                          static_cast<float>(event.button.y) * scale.y},
+                         event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+      }
+      case SDL_MOUSEMOTION: {
+        if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+        const Vector2 scale = state->Scale();
+        input.SetPointer({static_cast<float>(event.motion.x) * scale.x,
+                          static_cast<float>(event.motion.y) * scale.y},
+                         input.GetMouseButton());
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        const SDL_FingerID finger = event.tfinger.fingerId;
+        if (event.type == SDL_FINGERDOWN && !state->pointerFinger) state->pointerFinger = finger;
+        if (state->pointerFinger != finger) break;
+        const bool held = event.type != SDL_FINGERUP;
+        if (!held) state->pointerFinger.reset();
+        input.SetPointer({event.tfinger.x * static_cast<float>(DrawableWidth()),
+                          event.tfinger.y * static_cast<float>(DrawableHeight())},
+                         held);
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (event.window.windowID != state->WindowId()) break;
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_MINIMIZED:
+            engine.SetPaused(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_RESTORED:
+            engine.SetPaused(false);
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            engine.RequestQuit();
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_MOVED:
+            state->RecordWindowed();
+            input.SetScreenSize(DrawableWidth(), DrawableHeight());
+            break;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (state->placementChanged && !state->placementFile.empty()) {
+    state->placementChanged = false;
+    SaveWindowPlacement(state->placementFile, Placement());
+  }
+}
+
+void SdlPlatform::OpenURL(std::string_view url) {
+  if (SDL_OpenURL(std::string(url).c_str()) != 0)
+    Log::Warning("window", "cannot open " + std::string(url) + ": " + SDL_GetError());
+}
+
+// ---- frame timing ----------------------------------------------------------------------------
+
+float SdlPlatform::FrameDuration(Engine&) {
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double seconds = static_cast<double>(now - state->lastFrame) /
+                         static_cast<double>(SDL_GetPerformanceFrequency());
+  state->lastFrame = now;
+  return static_cast<float>(seconds);
+}
+
+void SdlPlatform::EndFrame(Engine& engine) {
+  const int rate = engine.Application().TargetFrameRate();
+  const Uint64 frequency = SDL_GetPerformanceFrequency();
+  Uint64 now = SDL_GetPerformanceCounter();
+  if (rate <= 0) {
+    state->frameEnd = now;
+    return;
+  }
+  const Uint64 period = frequency / static_cast<Uint64>(rate);
+  Uint64 deadline = state->frameEnd + period;
+  // Far behind (a breakpoint, a slow load): start counting again from now.
+  if (now > deadline + period) deadline = now;
+  while (now < deadline) {
+    const Uint64 leftMs = (deadline - now) * 1000 / frequency;
+    // The bulk asleep; the last millisecond or two by watching the counter.
+    if (leftMs > 2) SDL_Delay(static_cast<Uint32>(leftMs - 1));
+    now = SDL_GetPerformanceCounter();
+  }
+  state->frameEnd = deadline;
+}
+
+// ---- events pushed by tests ------------------------------------------------------------------
+
+namespace {
+
+void Push(SDL_Event& event) {
+  if (SDL_PushEvent(&event) < 0) throw SdlFailure("cannot push an SDL event");
+}
+
+}  // namespace
+
+void SdlPlatform::PushKey(std::string_view keyName, bool down) const {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.windowID = state->WindowId();
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = SDL_GetKeyFromName(std::string(keyName).c_str());
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
+  if (event.key.keysym.sym == SDLK_UNKNOWN)
+    throw std::invalid_argument("SDL knows no key \"" + std::string(keyName) + "\"");
+  Push(event);
+}
+
+void SdlPlatform::PushMouseButton(Vector2 windowPoints, bool down) const {
+  SDL_Event event{};
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.windowID = state->WindowId();
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.button.clicks = 1;
+  event.button.x = static_cast<Sint32>(windowPoints.x);
+  event.button.y = static_cast<Sint32>(windowPoints.y);
+  Push(event);
+}
+
+void SdlPlatform::PushMouseMotion(Vector2 windowPoints) const {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.windowID = state->WindowId();
+  event.motion.x = static_cast<Sint32>(windowPoints.x);
+  event.motion.y = static_cast<Sint32>(windowPoints.y);
+  Push(event);
+}
+
+void SdlPlatform::PushFinger(std::int64_t finger, Vector2 normalised,
+                             std::string_view phase) const {
+  SDL_Event event{};
+  if (phase == "down")
+    event.type = SDL_FINGERDOWN;
+  else if (phase == "motion")
+    event.type = SDL_FINGERMOTION;
+  else if (phase == "up")
+    event.type = SDL_FINGERUP;
+  else
+    throw std::invalid_argument("finger phase \"" + std::string(phase) + "\"");
+  event.tfinger.fingerId = finger;
+  event.tfinger.x = normalised.x;
+  event.tfinger.y = normalised.y;
+  event.tfinger.windowID = state->WindowId();
+  Push(event);
+}
+
+void SdlPlatform::PushTextInput(std::string_view text) const {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  event.text.windowID = state->WindowId();
+  const std::size_t count = std::min(text.size(), sizeof event.text.text - 1);
+  text.copy(event.text.text, count);
+  Push(event);
+}
+
+void SdlPlatform::PushWindowEvent(std::string_view what, int data1, int data2) const {
+  struct Name {
+    std::string_view name;
+    SDL_WindowEventID id;
+  };
+  static constexpr std::array<Name, 6> Names = {{{"focus-lost", SDL_WINDOWEVENT_FOCUS_LOST},
+                                                 {"focus-gained", SDL_WINDOWEVENT_FOCUS_GAINED},
+                                                 {"minimized", SDL_WINDOWEVENT_MINIMIZED},
+                                                 {"restored", SDL_WINDOWEVENT_RESTORED},
+                                                 {"close", SDL_WINDOWEVENT_CLOSE},
+                                                 {"resized", SDL_WINDOWEVENT_SIZE_CHANGED}}};
+  auto found =
+      std::find_if(Names.begin(), Names.end(), [&](const Name& n) { return n.name == what; });
+  if (found == Names.end())
+    throw std::invalid_argument("window event \"" + std::string(what) + "\"");
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = state->WindowId();
+  event.window.event = static_cast<Uint8>(found->id);
+  event.window.data1 = data1;
+  event.window.data2 = data2;
+  Push(event);
+}
+
+void SdlPlatform::PushQuit() const {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  Push(event);
+}
+
+}  // namespace engine

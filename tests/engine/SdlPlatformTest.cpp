@@ -1,0 +1,249 @@
+// The desktop window on SDL's dummy video driver: real SDL events pushed onto SDL's queue reach
+// the engine through PollEvents.
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "support/TestEngine.h"
+
+namespace whirlix::enginetest {
+namespace {
+
+using engine::KeyCode;
+using engine::SdlPlatform;
+using engine::WindowPlacement;
+
+class SdlPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    engine::EngineSettings settings;
+    settings.dataDir = dataDir.Path();
+    settings.assetRoots = {testing::TestData("engine-world")};
+    game = std::make_unique<engine::Engine>(std::move(settings));
+    try {
+      engine::SdlPlatformSettings window;
+      window.width = 640;
+      window.height = 480;
+      window.dataDir = dataDir.Path();
+      auto owned = std::make_unique<SdlPlatform>(window);
+      platform = owned.get();
+      game->SetPlatform(std::move(owned));
+    } catch (const std::runtime_error& failure) {
+      GTEST_SKIP() << failure.what();
+    }
+  }
+  void TearDown() override { game.reset(); }
+
+  // One frame's input step, as the engine runs it.
+  void Poll() {
+    game->Input().BeginFrame();
+    platform->PollEvents(*game);
+  }
+  engine::Input& Input() { return game->Input(); }
+
+  testing::TempDir dataDir;
+  std::unique_ptr<engine::Engine> game;
+  SdlPlatform* platform = nullptr;
+};
+
+TEST_F(SdlPlatformTest, KeysReachInput) {
+  struct Case {
+    const char* sdlName;
+    KeyCode key;
+  };
+  const std::vector<Case> cases = {
+      {"Left", KeyCode::LeftArrow},
+      {"Right", KeyCode::RightArrow},
+      {"Up", KeyCode::UpArrow},
+      {"Down", KeyCode::DownArrow},
+      {"Escape", KeyCode::Escape},
+      {"Return", KeyCode::Return},
+      {"Space", KeyCode::Space},
+      {"A", KeyCode::A},
+      {"Z", KeyCode::Z},
+      {"M", KeyCode::M},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sdlName);
+    platform->PushKey(c.sdlName, true);
+    Poll();
+    EXPECT_TRUE(Input().GetKeyDown(c.key));
+    EXPECT_TRUE(Input().GetKey(c.key));
+    Poll();
+    EXPECT_FALSE(Input().GetKeyDown(c.key));
+    EXPECT_TRUE(Input().GetKey(c.key));
+    platform->PushKey(c.sdlName, false);
+    Poll();
+    EXPECT_TRUE(Input().GetKeyUp(c.key));
+    EXPECT_FALSE(Input().GetKey(c.key));
+  }
+}
+
+TEST_F(SdlPlatformTest, MouseGivesThePointerInPixels) {
+  const float height = static_cast<float>(platform->DrawableHeight());
+  const float scale = static_cast<float>(platform->DrawableWidth()) / 640.0f;
+  platform->PushMouseButton({100, 40}, true);
+  Poll();
+  EXPECT_TRUE(Input().GetMouseButtonDown());
+  EXPECT_TRUE(Input().GetMouseButton());
+  EXPECT_EQ(Input().MousePosition(), engine::Vector2(100 * scale, height - 40 * scale));
+
+  platform->PushMouseMotion({200, 300});
+  Poll();
+  EXPECT_FALSE(Input().GetMouseButtonDown());
+  EXPECT_TRUE(Input().GetMouseButton());
+  EXPECT_EQ(Input().MousePosition(), engine::Vector2(200 * scale, height - 300 * scale));
+
+  platform->PushMouseButton({210, 310}, false);
+  Poll();
+  EXPECT_TRUE(Input().GetMouseButtonUp());
+  EXPECT_FALSE(Input().GetMouseButton());
+  EXPECT_EQ(Input().MousePosition(), engine::Vector2(210 * scale, height - 310 * scale));
+}
+
+TEST_F(SdlPlatformTest, FirstFingerIsThePointer) {
+  const float width = static_cast<float>(platform->DrawableWidth());
+  const float height = static_cast<float>(platform->DrawableHeight());
+  platform->PushFinger(7, {0.5f, 0.25f}, "down");
+  platform->PushFinger(8, {0.9f, 0.9f}, "down");  // a second finger is not the pointer
+  Poll();
+  EXPECT_TRUE(Input().GetMouseButtonDown());
+  EXPECT_EQ(Input().MousePosition(), engine::Vector2(0.5f * width, height - 0.25f * height));
+  platform->PushFinger(8, {0.1f, 0.1f}, "up");
+  Poll();
+  EXPECT_TRUE(Input().GetMouseButton());
+  platform->PushFinger(7, {0.75f, 0.5f}, "up");
+  Poll();
+  EXPECT_TRUE(Input().GetMouseButtonUp());
+  EXPECT_EQ(Input().MousePosition(), engine::Vector2(0.75f * width, 0.5f * height));
+}
+
+TEST_F(SdlPlatformTest, WindowEventsPauseResumeAndQuit) {
+  struct Case {
+    const char* event;
+    bool paused;
+  };
+  const std::vector<Case> cases = {
+      {"focus-lost", true}, {"focus-gained", false}, {"minimized", true}, {"restored", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    platform->PushWindowEvent(c.event);
+    Poll();
+    EXPECT_EQ(game->Paused(), c.paused);
+  }
+  EXPECT_FALSE(game->QuitRequested());
+  platform->PushWindowEvent("close");
+  Poll();
+  EXPECT_TRUE(game->QuitRequested());
+}
+
+TEST_F(SdlPlatformTest, QuitEventRequestsQuit) {
+  platform->PushQuit();
+  Poll();
+  EXPECT_TRUE(game->QuitRequested());
+}
+
+TEST_F(SdlPlatformTest, TextGoesToTheOpenKeyboardOnly) {
+  platform->PushTextInput("x");
+  Poll();
+  EXPECT_EQ(Input().KeyboardText(), "");
+
+  Input().OpenKeyboard("Ab");
+  Poll();  // text input starts with the keyboard
+  platform->PushTextInput("c");
+  platform->PushTextInput("\xc3\xa9");  // é
+  Poll();
+  EXPECT_EQ(Input().KeyboardText(), "Abc\xc3\xa9");
+  platform->PushKey("Backspace", true);
+  Poll();
+  EXPECT_EQ(Input().KeyboardText(), "Abc");
+
+  platform->PushKey("Return", true);
+  platform->PushTextInput("z");  // after Return closed the keyboard
+  Poll();
+  EXPECT_TRUE(Input().KeyboardDone());
+  EXPECT_FALSE(Input().GetKeyDown(KeyCode::Return));
+  EXPECT_EQ(Input().KeyboardText(), "Abc");
+}
+
+TEST_F(SdlPlatformTest, F11TogglesFullscreen) {
+  EXPECT_FALSE(platform->Fullscreen());
+  platform->PushKey("F11", true);
+  platform->PushKey("F11", false);
+  Poll();
+  EXPECT_TRUE(platform->Fullscreen());
+  EXPECT_TRUE(Input().GetKeyUp(KeyCode::F11));
+  platform->PushKey("F11", true);
+  Poll();
+  EXPECT_FALSE(platform->Fullscreen());
+}
+
+TEST_F(SdlPlatformTest, PlacementIsRememberedAtShutdown) {
+  const std::filesystem::path file = platform->PlacementFile();
+  const WindowPlacement before = platform->Placement();
+  EXPECT_EQ(before.width, 640);
+  EXPECT_EQ(before.height, 480);
+  game.reset();
+  const std::optional<WindowPlacement> saved = engine::LoadWindowPlacement(file);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, before);
+
+  // The next window opens where the last one was, unless a size is asked for (--window).
+  engine::SdlPlatformSettings window;
+  window.dataDir = dataDir.Path();
+  {
+    SdlPlatform next(window);
+    EXPECT_EQ(next.Placement(), before);
+  }
+  window.width = 800;
+  window.height = 600;
+  window.sizeGiven = true;
+  SdlPlatform asked(window);
+  EXPECT_EQ(asked.Placement().width, 800);
+  EXPECT_EQ(asked.Placement().height, 600);
+}
+
+TEST(WindowPlacementFile, RoundTripsAndRejectsBadFiles) {
+  testing::TempDir folder;
+  const std::filesystem::path file = folder.Path() / "window.json";
+  EXPECT_FALSE(engine::LoadWindowPlacement(file));  // none yet
+
+  const std::vector<WindowPlacement> good = {{10, -20, 800, 600, false},
+                                             {std::nullopt, std::nullopt, 1, 16384, true}};
+  for (const WindowPlacement& placement : good) {
+    ASSERT_TRUE(engine::SaveWindowPlacement(file, placement));
+    EXPECT_EQ(engine::LoadWindowPlacement(file), placement);
+  }
+
+  const std::vector<std::string> bad = {
+      "",
+      "{",
+      "[]",
+      R"({"height": 600})",
+      R"({"width": 0, "height": 600})",
+      R"({"width": 800, "height": 16385})",
+      R"({"width": 800.5, "height": 600})",
+      R"({"width": "800", "height": 600})",
+      R"({"x": 5, "width": 800, "height": 600})",
+      R"({"x": 5, "y": "top", "width": 800, "height": 600})",
+      R"({"width": 800, "height": 600, "fullscreen": 1})",
+  };
+  for (const std::string& text : bad) {
+    SCOPED_TRACE(text);
+    std::ofstream(file, std::ios::trunc) << text;
+    EXPECT_FALSE(engine::LoadWindowPlacement(file));
+  }
+}
+
+}  // namespace
+}  // namespace whirlix::enginetest
