@@ -18,18 +18,7 @@ namespace {
 
 }  // namespace
 
-float Vector3::operator[](int index) const {
-  switch (index) {
-    case 0:
-      return x;
-    case 1:
-      return y;
-    case 2:
-      return z;
-    default:
-      ThrowBadIndex(index);
-  }
-}
+float Vector3::operator[](int index) const { return const_cast<Vector3&>(*this)[index]; }
 
 float& Vector3::operator[](int index) {
   switch (index) {

@@ -17,6 +17,7 @@
 #include "game/driving/Steering.h"
 #include "game/flow/Ui.h"
 #include "game/util/GameHelper.h"
+#include "game/util/SceneLookup.h"
 
 namespace whirlix {
 namespace {
@@ -34,18 +35,6 @@ constexpr float SkidThreshold = 0.15f;
 constexpr float SkidVolumeScale = 0.6f;
 // Wheel spin, degrees per frame per degree-per-second of platform speed.
 constexpr float WheelSpinPerFrame = 0.25f;
-
-engine::GameObject& RequireObject(engine::World& world, const std::string& path, const char* who) {
-  engine::GameObject* object = world.Find(path);
-  if (!object) throw std::logic_error(std::string(who) + ": the scene has no object \"" + path + "\"");
-  return *object;
-}
-
-engine::GameObject& RequireTagged(engine::World& world, const char* tag, const char* who) {
-  engine::GameObject* object = world.FindWithTag(tag);
-  if (!object) throw std::logic_error(std::string(who) + ": the scene has no object tagged \"" + tag + "\"");
-  return *object;
-}
 
 void SetText(engine::Transform& under, const char* path, const std::string& text) {
   engine::Transform* found = under.Find(path);

@@ -4,13 +4,13 @@
 
 #include "engine/animation/Animator.h"
 #include "game/app/Global.h"
-#include "game/flow/SceneLookup.h"
+#include "game/util/SceneLookup.h"
 #include "game/social/Soc.h"
 
 namespace whirlix {
 
 void ButtonLeaderboard::Awake() {
-  global = &flow::RequireAt<Global>(World(), "/Global", "ButtonLeaderboard");
+  global = &RequireAt<Global>(World(), "/Global", "ButtonLeaderboard");
 }
 
 void ButtonLeaderboard::OnTapReleased() {
@@ -20,7 +20,7 @@ void ButtonLeaderboard::OnTapReleased() {
     social->Init();
     return;
   }
-  auto& screens = flow::RequireAt<engine::Animator>(World(), "/Ui", "ButtonLeaderboard");
+  auto& screens = RequireAt<engine::Animator>(World(), "/Ui", "ButtonLeaderboard");
   screens.SetBool("Show Leaderboard", true);
   // The controller goes on from there to the leaderboard screen.
   screens.Play("Hide Main Menu");

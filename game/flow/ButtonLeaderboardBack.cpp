@@ -2,12 +2,12 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
-#include "game/flow/SceneLookup.h"
+#include "game/util/SceneLookup.h"
 
 namespace whirlix {
 
 void ButtonLeaderboardBack::Start() {
-  animator = &flow::RequireAt<engine::Animator>(World(), "/Ui", "ButtonLeaderboardBack");
+  animator = &RequireAt<engine::Animator>(World(), "/Ui", "ButtonLeaderboardBack");
 }
 
 void ButtonLeaderboardBack::Update() {

@@ -3,13 +3,13 @@
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
 #include "game/ads/Ads.h"
-#include "game/flow/SceneLookup.h"
+#include "game/util/SceneLookup.h"
 #include "game/flow/Ui.h"
 
 namespace whirlix {
 
 void ButtonMenu::Start() {
-  ui = &flow::RequireAt<Ui>(World(), "/Ui", "ButtonMenu");
+  ui = &RequireAt<Ui>(World(), "/Ui", "ButtonMenu");
   animator = &ui->GameObject().RequireComponent<engine::Animator>();
 }
 

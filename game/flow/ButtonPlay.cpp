@@ -7,16 +7,16 @@
 #include "game/driving/PlatformRotation.h"
 #include "game/driving/Player.h"
 #include "game/driving/Steering.h"
-#include "game/flow/SceneLookup.h"
+#include "game/util/SceneLookup.h"
 #include "game/flow/Ui.h"
 #include "game/profile/UserData.h"
 
 namespace whirlix {
 
 void ButtonPlay::Start() {
-  global = &flow::RequireAt<Global>(World(), "/Global", "ButtonPlay");
-  ui = &flow::RequireAt<Ui>(World(), "/Ui", "ButtonPlay");
-  steering = &flow::RequireTagged(World(), "Steering", "ButtonPlay").RequireComponent<Steering>();
+  global = &RequireAt<Global>(World(), "/Global", "ButtonPlay");
+  ui = &RequireAt<Ui>(World(), "/Ui", "ButtonPlay");
+  steering = &RequireTagged(World(), "Steering", "ButtonPlay").RequireComponent<Steering>();
 }
 
 void ButtonPlay::OnTapReleased() {
@@ -28,7 +28,7 @@ void ButtonPlay::OnTapReleased() {
   if (!car) throw std::logic_error("ButtonPlay: the root has no current car");
   // Before the HUD counts the try, so that the platform's coin rule sees the tries recorded
   // before this run.
-  flow::RequireAt<PlatformRotation>(World(), "Base/Platform", "ButtonPlay").Reset();
+  RequireAt<PlatformRotation>(World(), "Base/Platform", "ButtonPlay").Reset();
   ui->Reset();
   // An intact car that the autopilot was driving starts the run from where it is.
   if (car->IsDead() || !steering->AiEnabled()) car->Reset();

@@ -4,22 +4,22 @@
 #include "game/driving/PlatformRotation.h"
 #include "game/driving/Player.h"
 #include "game/driving/Steering.h"
-#include "game/flow/SceneLookup.h"
+#include "game/util/SceneLookup.h"
 #include "game/flow/Ui.h"
 
 namespace whirlix {
 
 void ButtonRestart::OnTapReleased() {
   // Everything is looked up at the tap: the car may have been replaced since the last one.
-  Ui& ui = flow::RequireAt<Ui>(World(), "/Ui", "ButtonRestart");
+  Ui& ui = RequireAt<Ui>(World(), "/Ui", "ButtonRestart");
   // A late tap while the results are already leaving does nothing.
   if (ui.Animator().CurrentStateTag() != "Results") return;
   ui.HideResults(false);
   ui.Reset();
-  flow::RequireTagged(World(), "Player", "ButtonRestart").RequireComponent<Player>().Reset();
+  RequireTagged(World(), "Player", "ButtonRestart").RequireComponent<Player>().Reset();
   // After the try is counted: every tenth try brings the coins back.
-  flow::RequireAt<PlatformRotation>(World(), "Base/Platform", "ButtonRestart").Reset();
-  flow::RequireTagged(World(), "Steering", "ButtonRestart")
+  RequireAt<PlatformRotation>(World(), "Base/Platform", "ButtonRestart").Reset();
+  RequireTagged(World(), "Steering", "ButtonRestart")
       .RequireComponent<Steering>()
       .SetAiEnabled(false);
 }

@@ -5,7 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/app/Global.h"
-#include "game/flow/SceneLookup.h"
+#include "game/util/SceneLookup.h"
 #include "game/profile/UserData.h"
 #include "game/util/Utils.h"
 #include "game/util/Text.h"
@@ -147,10 +147,10 @@ void Ui::SetHighScores(std::vector<Soc::LeaderboardEntry> rows) {
     const Soc::LeaderboardEntry& row = highScores[i];
     engine::GameObject& made = World().Instantiate(entry, &list.Transform());
     made.Transform().SetLocalPosition({0, -RowSpacing * static_cast<float>(i), 0});
-    engine::TextMesh& no = flow::RequireChild(made, "No").RequireComponent<engine::TextMesh>();
-    engine::TextMesh& name = flow::RequireChild(made, "Name").RequireComponent<engine::TextMesh>();
+    engine::TextMesh& no = RequireChild(made, "No").RequireComponent<engine::TextMesh>();
+    engine::TextMesh& name = RequireChild(made, "Name").RequireComponent<engine::TextMesh>();
     engine::TextMesh& points =
-        flow::RequireChild(made, "Score").RequireComponent<engine::TextMesh>();
+        RequireChild(made, "Score").RequireComponent<engine::TextMesh>();
     no.SetText(std::to_string(row.rank) + ".");
     name.SetText(FirstCharacters(row.name, RowNameLength));
     points.SetText(std::to_string(row.score));
@@ -203,7 +203,7 @@ void Ui::LeaveFromMainMenu() {
 // ---- lookups ---------------------------------------------------------------------------------
 
 engine::GameObject& Ui::Child(std::string_view path) const {
-  return flow::RequireChild(GameObject(), path);
+  return RequireChild(GameObject(), path);
 }
 
 engine::TextMesh& Ui::Text(std::string_view path) const {

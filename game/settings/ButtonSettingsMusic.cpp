@@ -7,13 +7,12 @@
 #include "game/app/Global.h"
 #include "game/audio/AudioMgr.h"
 #include "game/profile/UserData.h"
+#include "game/util/SceneLookup.h"
 
 namespace whirlix {
 
 void ButtonSettingsMusic::OnTapReleased() {
-  engine::GameObject* root = World().Find("/Global");
-  if (!root) throw std::logic_error("ButtonSettingsMusic: the scene has no object \"/Global\"");
-  Global& global = root->RequireComponent<Global>();
+  Global& global = RequireAt<Global>(World(), "/Global", "ButtonSettingsMusic");
   AudioMgr& audio = global.RequireAudioMgr();
   audio.SetEnableMusic(!audio.EnableMusic());
   UserData& profile = *global.UserData();

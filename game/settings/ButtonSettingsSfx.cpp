@@ -7,13 +7,12 @@
 #include "game/app/Global.h"
 #include "game/audio/AudioMgr.h"
 #include "game/profile/UserData.h"
+#include "game/util/SceneLookup.h"
 
 namespace whirlix {
 
 void ButtonSettingsSfx::OnTapReleased() {
-  engine::GameObject* root = World().Find("/Global");
-  if (!root) throw std::logic_error("ButtonSettingsSfx: the scene has no object \"/Global\"");
-  Global& global = root->RequireComponent<Global>();
+  Global& global = RequireAt<Global>(World(), "/Global", "ButtonSettingsSfx");
   AudioMgr& audio = global.RequireAudioMgr();
   audio.SetEnableSound(!audio.EnableSound());
   UserData& profile = *global.UserData();

@@ -1,9 +1,9 @@
-#include "game/flow/SceneLookup.h"
+#include "game/util/SceneLookup.h"
 
 #include <stdexcept>
 #include <string>
 
-namespace whirlix::flow {
+namespace whirlix {
 
 engine::GameObject& RequireObject(engine::World& world, std::string_view path,
                                   std::string_view who) {
@@ -34,4 +34,4 @@ engine::GameObject& RequireChild(const engine::GameObject& parent, std::string_v
   return child->GameObject();
 }
 
-}  // namespace whirlix::flow
+}  // namespace whirlix

@@ -1,5 +1,5 @@
 #pragma once
-// Finding what the HUD and its controls need in the scene. Every object and component they look
+// Finding what the game's components need in the scene. Every object and component they look
 // up is part of the scene's contract: a missing one is a fault of the scene, so these throw a
 // message that names what is missing and who asked for it.
 
@@ -8,7 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
-namespace whirlix::flow {
+namespace whirlix {
 
 // The object at that path (as World::Find takes it) or of that name.
 engine::GameObject& RequireObject(engine::World& world, std::string_view path,
@@ -24,4 +24,4 @@ T& RequireAt(engine::World& world, std::string_view path, std::string_view who) 
   return RequireObject(world, path, who).RequireComponent<T>();
 }
 
-}  // namespace whirlix::flow
+}  // namespace whirlix
