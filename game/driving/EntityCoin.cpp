@@ -9,15 +9,13 @@
 #include "game/audio/AudioMgr.h"
 #include "game/flow/Ui.h"
 #include "game/profile/UserData.h"
+#include "game/util/SceneLookup.h"
 
 namespace whirlix {
 
 void EntityCoin::Start() {
-  engine::GameObject* root = World().Find("/Global");
-  engine::GameObject* hud = World().Find("/Ui");
-  if (!root || !hud) throw std::logic_error("EntityCoin: the scene needs \"/Global\" and \"/Ui\"");
-  global = &root->RequireComponent<Global>();
-  ui = &hud->RequireComponent<whirlix::Ui>();
+  global = &RequireAt<Global>(World(), "/Global", "EntityCoin");
+  ui = &RequireAt<whirlix::Ui>(World(), "/Ui", "EntityCoin");
 }
 
 void EntityCoin::Update() {

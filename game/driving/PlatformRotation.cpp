@@ -4,14 +4,13 @@
 #include "game/app/Global.h"
 #include "game/audio/AudioMgr.h"
 #include "game/profile/UserData.h"
+#include "game/util/SceneLookup.h"
 
 namespace whirlix {
 
 void PlatformRotation::Start() {
   initialSpeed = speed;
-  engine::GameObject* root = World().Find("Global");
-  if (!root) throw std::logic_error("object \"" + GameObject().Path() + "\": no object \"Global\"");
-  global = &root->RequireComponent<Global>();
+  global = &RequireAt<Global>(World(), "Global", "PlatformRotation");
 }
 
 void PlatformRotation::Update() {

@@ -9,13 +9,12 @@
 #include "engine/physics/Collider.h"
 #include "game/app/Global.h"
 #include "game/driving/Player.h"
+#include "game/util/SceneLookup.h"
 
 namespace whirlix {
 
 void Steering::Start() {
-  engine::GameObject* root = World().Find("/Global");
-  if (!root) throw std::logic_error("Steering: the scene has no object \"/Global\"");
-  global = &root->RequireComponent<Global>();
+  global = &RequireAt<Global>(World(), "/Global", "Steering");
   origRotation = Transform().Rotation();
   platform = World().FindWithTag("Platform");
   if (!platform) throw std::logic_error("Steering: the scene has no object tagged \"Platform\"");
