@@ -4,6 +4,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/TextMesh.h"
 
 namespace engine {
@@ -12,6 +13,7 @@ void RegisterEngineComponents() {
   ComponentRegistry::Register<Animator>("Animator");
   ComponentRegistry::Register<TextMesh>("TextMesh");
   ComponentRegistry::Register<Camera>("Camera");
+  ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
   ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
   ComponentRegistry::Register<Rigidbody>("Rigidbody");
   ComponentRegistry::Register<BoxCollider>("BoxCollider");

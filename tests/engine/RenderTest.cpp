@@ -1,0 +1,189 @@
+// The GL renderer drawing a scene built in code into a hidden 64 x 64 window on SDL's offscreen
+// video driver (real GL, no display server), checked pixel by pixel.
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/gl/GlContext.h"
+#include "engine/render/gl/GlRenderer.h"
+#include "support/TestEngine.h"
+
+namespace whirlix::enginetest {
+namespace {
+
+using engine::Color;
+using engine::Vector3;
+
+constexpr int Size = 64;
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // llvmpipe runs far slower with glibc's default heap trimming.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error;
+    context = engine::GlContext::CreateHidden(Size, Size, error);
+    if (!context) GTEST_SKIP() << "no GL context: " << error;
+    engine::EngineSettings settings;
+    settings.dataDir = dataDir.Path();
+    settings.assetRoots = {testing::TestData("engine-world")};
+    settings.screenWidth = Size;
+    settings.screenHeight = Size;
+    game = std::make_unique<engine::Engine>(std::move(settings));
+    try {
+      renderer = &static_cast<engine::GlRenderer&>(
+          game->AddModule(std::make_unique<engine::GlRenderer>()));
+    } catch (const std::runtime_error& failure) {
+      GTEST_SKIP() << context->RendererName() << ": " << failure.what();
+    }
+    game->World().SetAmbientLight({0.3f, 0.3f, 0.3f, 1});
+  }
+  void TearDown() override {
+    game.reset();  // the renderer frees its GL objects while the context lives
+    context.reset();
+  }
+
+  engine::Camera& AddCamera(const std::string& name, Vector3 position) {
+    engine::GameObject& object = game->World().CreateObject(name);
+    object.Transform().SetPosition(position);
+    engine::Camera& camera = object.AddComponent<engine::Camera>();
+    camera.clearColor = Color::Black();
+    return camera;
+  }
+  engine::MeshRenderer& AddBox(const std::string& name, Vector3 position, Color color,
+                               int layer = 0) {
+    engine::GameObject& object = game->World().CreateObject(name);
+    object.Transform().SetPosition(position);
+    object.SetLayer(layer);
+    engine::MeshRenderer& box = object.AddComponent<engine::MeshRenderer>();
+    box.mesh = "Box";
+    box.color = color;
+    return box;
+  }
+  engine::PixelImage Frame() {
+    game->RunFrame();
+    return renderer->ReadPixels();
+  }
+
+  testing::TempDir dataDir;
+  std::unique_ptr<engine::GlContext> context;
+  std::unique_ptr<engine::Engine> game;
+  engine::GlRenderer* renderer = nullptr;
+};
+
+bool IsBlack(Color pixel) {
+  return pixel.r < 0.02f && pixel.g < 0.02f && pixel.b < 0.02f;
+}
+
+TEST_F(RenderTest, LitBoxFillsTheCentreAndTheClearColourTheCorners) {
+  AddCamera("Camera", {0, 0, -3});
+  AddBox("Box", Vector3::Zero(), Color::Red());
+  engine::PixelImage image = Frame();
+  ASSERT_EQ(image.width, Size);
+  ASSERT_EQ(image.height, Size);
+
+  Color centre = image.Pixel(Size / 2, Size / 2);
+  // The face towards the camera is lit by the light as well as the ambient light: brighter
+  // than the ambient alone, and red only.
+  EXPECT_GT(centre.r, 0.5f) << centre;
+  EXPECT_LT(centre.g, 0.05f) << centre;
+  EXPECT_LT(centre.b, 0.05f) << centre;
+  for (auto [x, y] : {std::pair{0, 0}, {Size - 1, 0}, {0, Size - 1}, {Size - 1, Size - 1}}) {
+    EXPECT_TRUE(IsBlack(image.Pixel(x, y))) << x << "," << y << " " << image.Pixel(x, y);
+  }
+  // A unit box 3 units away under a 60-degree view spans about a third of the height:
+  // covered well inside, clear well outside, along both axes.
+  EXPECT_GT(image.Pixel(Size / 2 + 8, Size / 2).r, 0.5f);
+  EXPECT_GT(image.Pixel(Size / 2, Size / 2 - 8).r, 0.5f);
+  EXPECT_TRUE(IsBlack(image.Pixel(Size / 2 + 18, Size / 2)));
+  EXPECT_TRUE(IsBlack(image.Pixel(Size / 2, Size / 2 + 18)));
+}
+
+TEST_F(RenderTest, ObjectsShowWhereTheCameraProjectsThem) {
+  // Right in the world is right on the screen, up is up: the one conversion to GL's axes
+  // agrees with Camera::WorldToScreenPoint.
+  engine::Camera& camera = AddCamera("Camera", {0, 0, -4});
+  engine::MeshRenderer& box = AddBox("Box", {1.2f, 0.8f, 0}, Color::Green());
+  box.size = {0.5f, 0.5f, 0.5f};
+  engine::PixelImage image = Frame();
+  Vector3 expected = camera.WorldToScreenPoint({1.2f, 0.8f, -0.25f}, Size, Size);
+  Color atBox = image.Pixel(int(expected.x), int(expected.y));
+  EXPECT_GT(expected.x, Size / 2 + 4);
+  EXPECT_GT(expected.y, Size / 2 + 4);
+  EXPECT_GT(atBox.g, 0.5f) << atBox << " at " << expected;
+  EXPECT_TRUE(IsBlack(image.Pixel(Size / 2, Size / 2)));
+  // The mirrored places stay empty.
+  EXPECT_TRUE(IsBlack(image.Pixel(Size - int(expected.x), int(expected.y))));
+  EXPECT_TRUE(IsBlack(image.Pixel(int(expected.x), Size - int(expected.y))));
+}
+
+TEST_F(RenderTest, ABoxOnALayerTheCameraDoesNotDrawStaysHidden) {
+  engine::Camera& camera = AddCamera("Camera", {0, 0, -3});
+  camera.cullingMask = {"Default"};
+  AddBox("Hidden", Vector3::Zero(), Color::Red(), 1);
+  EXPECT_TRUE(IsBlack(Frame().Pixel(Size / 2, Size / 2)));
+
+  camera.cullingMask = {};  // every layer
+  EXPECT_GT(Frame().Pixel(Size / 2, Size / 2).r, 0.5f);
+}
+
+TEST_F(RenderTest, AHigherDepthCameraDrawsOverTheFirst) {
+  // Created first, drawn last: the order comes from depth. It looks far off to the side, where
+  // only the blue box is, and clears depth only, keeping the first camera's picture around it.
+  engine::Camera& overlay = AddCamera("Overlay", {100, 0, -3});
+  overlay.depth = 1;
+  overlay.orthographic = true;
+  overlay.orthographicSize = 2;
+  overlay.clearDepthOnly = true;
+  overlay.clearColor = Color::White();
+  AddBox("Blue", {100, 0, 0}, Color::Blue());
+  AddCamera("Main", {0, 0, -2});
+  AddBox("Red", Vector3::Zero(), Color::Red());
+
+  engine::PixelImage image = Frame();
+  Color centre = image.Pixel(Size / 2, Size / 2);
+  EXPECT_GT(centre.b, 0.5f) << centre;
+  EXPECT_LT(centre.r, 0.05f) << centre;
+  // Orthographic with a half-height of 2: the unit box covers 16 pixels around the centre
+  // whatever its distance; the red box seen in perspective from closer reaches past it.
+  EXPECT_GT(image.Pixel(Size / 2 + 6, Size / 2 + 6).b, 0.5f);
+  Color between = image.Pixel(Size / 2, Size / 2 + 13);
+  EXPECT_GT(between.r, 0.5f) << between;
+  EXPECT_LT(between.b, 0.05f) << between;
+  EXPECT_TRUE(IsBlack(image.Pixel(1, 1))) << image.Pixel(1, 1);
+}
+
+TEST_F(RenderTest, EveryPrimitiveDrawsLitAndTheQuadFacesTheCamera) {
+  AddCamera("Camera", {0, 0, -3});
+  engine::MeshRenderer& shape = AddBox("Shape", Vector3::Zero(), Color::White());
+  for (const char* mesh : {"Box", "Cylinder", "Sphere", "Quad"}) {
+    shape.mesh = mesh;
+    engine::PixelImage image = Frame();
+    Color centre = image.Pixel(Size / 2, Size / 2);
+    // Lit from the front (not just the ambient 0.3), and a grey: the colour is not tinted.
+    EXPECT_GT(centre.r, 0.5f) << mesh << " " << centre;
+    EXPECT_NEAR(centre.r, centre.g, 0.02f) << mesh;
+    EXPECT_NEAR(centre.r, centre.b, 0.02f) << mesh;
+    EXPECT_TRUE(IsBlack(image.Pixel(2, 2))) << mesh;
+  }
+  // Seen from behind, the one-sided quad is culled.
+  shape.Transform().SetLocalEulerAngles({0, 180, 0});
+  EXPECT_TRUE(IsBlack(Frame().Pixel(Size / 2, Size / 2)));
+  // A mesh name the renderer does not know draws nothing.
+  shape.Transform().SetLocalEulerAngles({0, 0, 0});
+  shape.mesh = "Teapot";
+  EXPECT_TRUE(IsBlack(Frame().Pixel(Size / 2, Size / 2)));
+}
+
+}  // namespace
+}  // namespace whirlix::enginetest
