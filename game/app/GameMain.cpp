@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/render/gl/GlRenderer.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "game/app/GameComponents.h"
 #include "game/app/GameDump.h"
@@ -61,6 +62,7 @@ class WindowPlatform final : public engine::Platform {
   void EndFrame(engine::Engine& engine) override { window.EndFrame(engine); }
   void OpenURL(std::string_view url) override { window.OpenURL(url); }
   bool FixedFrames() const override { return false; }
+  bool HasGl() const { return window.HasGl(); }
 
  private:
   engine::SdlPlatform window;
@@ -95,7 +97,11 @@ int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
     window.fullscreen = options.fullscreen;
     window.sizeGiven = options.windowSizeGiven;
     window.dataDir = dataDir;
-    engine.SetPlatform(std::make_unique<WindowPlatform>(std::move(window), std::move(script)));
+    auto platform = std::make_unique<WindowPlatform>(std::move(window), std::move(script));
+    bool drawable = platform->HasGl();
+    engine.SetPlatform(std::move(platform));
+    // The renderer draws into the window's context, which is current from here on.
+    if (drawable) engine.AddModule(std::make_unique<engine::GlRenderer>());
   } else {
     engine.SetPlatform(std::make_unique<SessionPlatform>(std::move(script)));
   }

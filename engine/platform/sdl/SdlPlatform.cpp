@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -141,6 +142,9 @@ std::runtime_error SdlFailure(const std::string& what) {
 
 struct SdlPlatform::State {
   SDL_Window* window = nullptr;
+  // The window's OpenGL 3.3 core context; null where the video driver offers none (the window
+  // then runs the game without drawing).
+  SDL_GLContext glContext = nullptr;
   std::filesystem::path placementFile;
   // The last windowed placement: what a fullscreen window goes back to, and what is remembered.
   WindowPlacement windowed;
@@ -205,7 +209,29 @@ SdlPlatform::SdlPlatform(SdlPlatformSettings settings) : state(std::make_unique<
   if (placement.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const int x = placement.x.value_or(static_cast<int>(SDL_WINDOWPOS_CENTERED));
   const int y = placement.y.value_or(static_cast<int>(SDL_WINDOWPOS_CENTERED));
-  state->window = SDL_CreateWindow("Whirlix", x, y, placement.width, placement.height, flags);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  state->window = SDL_CreateWindow("Whirlix", x, y, placement.width, placement.height,
+                                   flags | SDL_WINDOW_OPENGL);
+  // A driver without OpenGL still gets a window: the game runs in it, undrawn.
+  if (!state->window) {
+    state->window = SDL_CreateWindow("Whirlix", x, y, placement.width, placement.height, flags);
+  }
+  if (state->window && (SDL_GetWindowFlags(state->window) & SDL_WINDOW_OPENGL)) {
+    state->glContext = SDL_GL_CreateContext(state->window);
+    if (state->glContext) {
+      // Software GL (llvmpipe) runs several times slower when glibc trims its heap after every
+      // frame's large buffers; keep up to 256 MiB of freed memory instead.
+      mallopt(M_TRIM_THRESHOLD, 256 << 20);
+      SDL_GL_MakeCurrent(state->window, state->glContext);
+      SDL_GL_SetSwapInterval(1);
+    } else {
+      Log::Warning("window", std::string("no OpenGL context: ") + SDL_GetError());
+    }
+  }
   if (!state->window) {
     std::runtime_error failure = SdlFailure("cannot open the window");
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -221,9 +247,12 @@ SdlPlatform::SdlPlatform(SdlPlatformSettings settings) : state(std::make_unique<
 SdlPlatform::~SdlPlatform() {
   state->RecordWindowed();
   if (!state->placementFile.empty()) SaveWindowPlacement(state->placementFile, Placement());
+  if (state->glContext) SDL_GL_DeleteContext(state->glContext);
   SDL_DestroyWindow(state->window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
+
+bool SdlPlatform::HasGl() const { return state->glContext != nullptr; }
 
 bool SdlPlatform::Fullscreen() const {
   return state->IsFullscreen();
@@ -376,6 +405,7 @@ float SdlPlatform::FrameDuration(Engine&) {
 }
 
 void SdlPlatform::EndFrame(Engine& engine) {
+  if (state->glContext) SDL_GL_SwapWindow(state->window);
   const int rate = engine.Application().TargetFrameRate();
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   Uint64 now = SDL_GetPerformanceCounter();

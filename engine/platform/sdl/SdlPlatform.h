@@ -50,6 +50,8 @@ class SdlPlatform final : public Platform {
   // `fullscreen` from the settings always wins.
   explicit SdlPlatform(SdlPlatformSettings settings);
   ~SdlPlatform() override;
+  // Whether the window has a current OpenGL 3.3 core context for the renderer.
+  bool HasGl() const;
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
 
