@@ -2,13 +2,16 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/render/gl/GlContext.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "engine/render/gl/PngFile.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "game/app/GameComponents.h"
 #include "game/app/GameDump.h"
@@ -88,6 +91,8 @@ int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
   settings.configOverrides = options.settings;
 
   RegisterGameComponents();
+  // Made before the engine and so gone after it: the renderer frees its GL objects first.
+  std::unique_ptr<engine::GlContext> offscreen;
   engine::Engine engine(std::move(settings));
   AddGameModules(engine);
   if (options.Windowed()) {
@@ -104,11 +109,30 @@ int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
     if (drawable) engine.AddModule(std::make_unique<engine::GlRenderer>());
   } else {
     engine.SetPlatform(std::make_unique<SessionPlatform>(std::move(script)));
+    if (options.renderOffscreen) {
+      // SDL's offscreen driver needs no display; a driver the player chose is kept.
+      setenv("SDL_VIDEODRIVER", "offscreen", 0);
+      std::string why;
+      offscreen = engine::GlContext::CreateHidden(options.windowWidth, options.windowHeight, why);
+      if (!offscreen) {
+        std::cerr << "whirlix: --render-offscreen: " << why << "\n";
+        return 1;
+      }
+      engine.AddModule(std::make_unique<engine::GlRenderer>());
+    }
   }
   engine.AddDumpWriter([&engine](nlohmann::ordered_json& dump) { WriteGameDump(engine, dump); });
   engine.LoadSceneNow("Splash");
   engine.Run(options.frames);
   if (options.dumpState && !engine.WriteDump(*options.dumpState)) return 1;
+  if (options.screenshot) {
+    auto* renderer = engine.GetModule<engine::GlRenderer>();
+    if (!renderer) {
+      std::cerr << "whirlix: --screenshot: nothing was drawn (no OpenGL)\n";
+      return 1;
+    }
+    if (!engine::WritePng(*options.screenshot, renderer->ReadPixels())) return 1;
+  }
   return 0;
 }
 

@@ -1,0 +1,25 @@
+#include "engine/render/gl/PngFile.h"
+
+#include <stb_image_write.h>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+bool WritePng(const std::filesystem::path& file, const PixelImage& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
+    Log::Error("render", "no drawn frame to write to " + file.string());
+    return false;
+  }
+  const int stride = image.width * 4;
+  // Starting at the last row with a negative stride turns the bottom-up rows over.
+  const std::uint8_t* topRow = image.rgba.data() + static_cast<std::size_t>(image.height - 1) * stride;
+  if (!stbi_write_png(file.c_str(), image.width, image.height, 4, topRow, -stride)) {
+    Log::Error("render", "cannot write the screenshot " + file.string());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine
