@@ -1,4 +1,5 @@
 #include "game/settings/ButtonSettings.h"
+#include "game/util/SceneLookup.h"
 
 #include <stdexcept>
 
@@ -8,9 +9,7 @@
 namespace whirlix {
 
 void ButtonSettings::OnTapReleased() {
-  engine::GameObject* hud = World().Find("/Ui");
-  if (!hud) throw std::logic_error("ButtonSettings: the scene has no object \"/Ui\"");
-  engine::Animator& animator = hud->RequireComponent<engine::Animator>();
+  engine::Animator& animator = RequireAt<engine::Animator>(World(), "/Ui", "ButtonSettings");
   // The parameter first: leaving the main menu goes where it points.
   animator.SetBool("Show Settings", true);
   animator.Play("Hide Main Menu");

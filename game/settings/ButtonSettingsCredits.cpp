@@ -4,13 +4,12 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/World.h"
+#include "game/util/SceneLookup.h"
 
 namespace whirlix {
 
 void ButtonSettingsCredits::Start() {
-  engine::GameObject* hud = World().Find("/Ui");
-  if (!hud) throw std::logic_error("ButtonSettingsCredits: the scene has no object \"/Ui\"");
-  animator = &hud->RequireComponent<engine::Animator>();
+  animator = &RequireAt<engine::Animator>(World(), "/Ui", "ButtonSettingsCredits");
 }
 
 void ButtonSettingsCredits::OnTapReleased() {

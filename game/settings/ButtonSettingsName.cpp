@@ -8,6 +8,7 @@
 #include "engine/render/TextMesh.h"
 #include "game/app/Global.h"
 #include "game/profile/UserData.h"
+#include "game/util/SceneLookup.h"
 #include "game/util/Text.h"
 
 namespace whirlix {
@@ -15,21 +16,12 @@ namespace {
 
 constexpr std::string_view NoNickName = "Anonymous";
 
-engine::GameObject& RequireObject(engine::World& world, const char* path) {
-  engine::GameObject* object = world.Find(path);
-  if (!object) {
-    throw std::logic_error(std::string("ButtonSettingsName: the scene has no object \"") + path +
-                           "\"");
-  }
-  return *object;
-}
-
-
 }  // namespace
 
 void ButtonSettingsName::Start() {
-  global = &RequireObject(World(), "/Global").RequireComponent<Global>();
-  nick = &RequireObject(World(), "/Ui/Name").RequireComponent<engine::TextMesh>();
+  global = &RequireObject(World(), "/Global", "ButtonSettingsName").RequireComponent<Global>();
+  nick = &RequireObject(World(), "/Ui/Name", "ButtonSettingsName")
+              .RequireComponent<engine::TextMesh>();
 }
 
 void ButtonSettingsName::OnTapReleased() {
@@ -45,7 +37,7 @@ void ButtonSettingsName::Update() {
   if (input.KeyboardDone()) {
     UserData& profile = *global->UserData();
     profile.SetNickName(input.KeyboardText());
-    RequireObject(World(), "/Ui/Name")
+    RequireObject(World(), "/Ui/Name", "ButtonSettingsName")
         .RequireComponent<engine::TextMesh>()
         .SetText(profile.IsNickNameGiven() ? profile.NickName() : std::string(NoNickName));
     keyboard = false;

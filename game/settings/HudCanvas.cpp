@@ -5,16 +5,14 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "game/ads/Ads.h"
+#include "game/util/SceneLookup.h"
 
 namespace whirlix {
 
 engine::Camera& HudCanvas::HudCamera(engine::World& world) {
-  engine::GameObject* hud = world.Find("/Ui");
-  if (!hud) throw std::logic_error("the scene has no object \"/Ui\"");
-  if (auto* camera = hud->GetComponent<engine::Camera>()) return *camera;
-  engine::Transform* child = hud->Transform().Find("Camera");
-  if (!child) throw std::logic_error("object \"/Ui\" has no Camera component or child \"Camera\"");
-  return child->GameObject().RequireComponent<engine::Camera>();
+  engine::GameObject& hud = RequireObject(world, "/Ui", "HudCanvas");
+  if (auto* camera = hud.GetComponent<engine::Camera>()) return *camera;
+  return RequireChild(hud, "Camera").RequireComponent<engine::Camera>();
 }
 
 void HudCanvas::OnClickClosePrivacyPolicy() {

@@ -6,27 +6,17 @@
 #include "game/app/Global.h"
 #include "game/flow/Ui.h"
 #include "game/profile/UserData.h"
+#include "game/util/SceneLookup.h"
 
 namespace whirlix {
-namespace {
-
-engine::GameObject& RequireObject(engine::World& world, const char* path) {
-  engine::GameObject* object = world.Find(path);
-  if (!object) {
-    throw std::logic_error(std::string("PopUpRate: the scene has no object \"") + path + "\"");
-  }
-  return *object;
-}
-
-}  // namespace
 
 void PopUpRate::Awake() {
   storeUrl = Engine().Config().GetString("popUpRate.StoreURL");
 }
 
 void PopUpRate::Start() {
-  global = &RequireObject(World(), "/Global").RequireComponent<Global>();
-  ui = &RequireObject(World(), "/Ui").RequireComponent<Ui>();
+  global = &RequireObject(World(), "/Global", "PopUpRate").RequireComponent<Global>();
+  ui = &RequireObject(World(), "/Ui", "PopUpRate").RequireComponent<Ui>();
 }
 
 void PopUpRate::OnTapReleased() {
