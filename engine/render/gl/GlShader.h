@@ -1,0 +1,14 @@
+#pragma once
+// Shader programs for the renderer's passes. The sources are written without a #version line,
+// in the subset GLSL 3.30 core and GLSL ES 3.00 share; BuildProgram puts the right header in
+// front (desktop GL here, GL ES on Android), so every pass runs on both without a second copy.
+
+#include <epoxy/gl.h>
+
+namespace engine::gl {
+
+// Compiles and links the two stages. Throws std::runtime_error naming `what` and carrying the
+// driver's log when either does not compile or the program does not link.
+GLuint BuildProgram(const char* what, const char* vertexSource, const char* fragmentSource);
+
+}  // namespace engine::gl
