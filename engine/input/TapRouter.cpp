@@ -15,7 +15,8 @@ namespace {
 void CamerasTopmostFirst(World& world, std::vector<Camera*>& out) {
   out.clear();
   world.ForEachComponent([&](Component& component) {
-    if (auto* camera = dynamic_cast<Camera*>(&component); camera && camera->IsActiveAndEnabled()) {
+    if (auto* camera = dynamic_cast<Camera*>(&component); camera && camera->IsActiveAndEnabled() &&
+        !camera->targetTexture) {
       out.push_back(camera);
     }
   });

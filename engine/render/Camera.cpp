@@ -29,7 +29,8 @@ Ray Camera::ScreenPointToRay(Vector2 screenPoint, int screenWidth, int screenHei
   float aspect = view.height > 0 ? view.width / view.height : 1;
   const engine::Transform& transform = Transform();
   if (orthographic) {
-    Vector3 offset = transform.Right() * (nx * orthographicSize * aspect) + transform.Up() * (ny * orthographicSize);
+    float halfHeight = OrthographicHalfHeight(aspect);
+    Vector3 offset = transform.Right() * (nx * halfHeight * aspect) + transform.Up() * (ny * halfHeight);
     return {transform.Position() + offset, transform.Forward()};
   }
   float halfHeight = std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
@@ -44,14 +45,22 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world, int screenWidth, int screenHei
   Vector3 local = Transform().InverseTransformDirection(world - Transform().Position());
   float nx = 0, ny = 0;
   if (orthographic) {
-    nx = local.x / (orthographicSize * aspect);
-    ny = local.y / orthographicSize;
+    float halfHeight = OrthographicHalfHeight(aspect);
+    nx = local.x / (halfHeight * aspect);
+    ny = local.y / halfHeight;
   } else if (local.z != 0) {
     float halfHeight = std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
     nx = local.x / (local.z * halfHeight * aspect);
     ny = local.y / (local.z * halfHeight);
   }
   return {view.x + (nx + 1) * 0.5f * view.width, view.y + (ny + 1) * 0.5f * view.height, local.z};
+}
+
+float Camera::OrthographicHalfHeight(float aspect) const {
+  if (minHalfWidth > 0 && aspect > 0 && orthographicSize * aspect < minHalfWidth) {
+    return minHalfWidth / aspect;
+  }
+  return orthographicSize;
 }
 
 bool Camera::DrawsLayer(const std::string& layerName) const {

@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class RenderTexture;
+
 struct Ray {
   Vector3 origin;
   Vector3 direction;  // unit length
@@ -33,7 +35,12 @@ class Camera final : public Component {
     visitor.Field("clearColor", clearColor);
     visitor.Field("clearDepthOnly", clearDepthOnly);
     visitor.Field("viewport", viewport);
+    visitor.Field("minHalfWidth", minHalfWidth);
   }
+
+  // Half the height an orthographic view shows at that aspect (width / height): orthographicSize,
+  // grown when needed so that the view is at least minHalfWidth wide on each side.
+  float OrthographicHalfHeight(float aspect) const;
 
   // The ray from the camera through a screen point, for a screen of that size in pixels.
   Ray ScreenPointToRay(Vector2 screenPoint, int screenWidth, int screenHeight) const;
@@ -58,6 +65,13 @@ class Camera final : public Component {
   // The part of the screen drawn into, as fractions: x, y, width, height... from the bottom
   // left; empty means the whole screen.
   std::vector<float> viewport;
+  // Orthographic views: the least half-width shown, so that a narrow (portrait) screen still
+  // shows everything a landscape one does; 0 keeps orthographicSize at every aspect.
+  float minHalfWidth = 0;
+
+  // Where the camera draws: null for the screen, or an off-screen render target (not owned;
+  // the Graphics pool keeps it). A camera with a target draws into it and takes no taps.
+  RenderTexture* targetTexture = nullptr;
 };
 
 }  // namespace engine

@@ -77,7 +77,7 @@ inline Matrix ProjectionMatrix(const Camera& camera, float aspect) {
   float nearPlane = camera.nearClipPlane, farPlane = camera.farClipPlane;
   Matrix m{};
   if (camera.orthographic) {
-    float halfHeight = camera.orthographicSize;
+    float halfHeight = camera.OrthographicHalfHeight(aspect);
     m[0] = 1 / (halfHeight * aspect);
     m[5] = 1 / halfHeight;
     m[10] = -2 / (farPlane - nearPlane);

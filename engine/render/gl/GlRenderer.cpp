@@ -11,15 +11,25 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
+#include "engine/math/Vector2.h"
 #include "engine/render/Camera.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/TextMesh.h"
+#include "engine/render/Texture.h"
 #include "engine/render/gl/GlMath.h"
+#include "engine/render/gl/GlParticlePass.h"
 #include "engine/render/gl/GlShader.h"
+#include "engine/render/gl/GlTextPass.h"
+#include "engine/render/gl/PngFile.h"
 
 namespace engine {
 namespace {
@@ -45,6 +55,7 @@ std::optional<Primitive> PrimitiveNamed(std::string_view name) {
 struct Vertex {
   Vector3 position;
   Vector3 normal;
+  Vector2 uv = {};  // texture coordinates, (0, 0) at the bottom left of a face
 };
 
 class MeshBuilder {
@@ -63,7 +74,7 @@ class MeshBuilder {
   // `offset` from the origin along n.
   void Face(Vector3 n, Vector3 u, Vector3 v, float offset) {
     Vector3 center = n * offset;
-    auto corner = [&](float s, float t) { return Vertex{center + u * s + v * t, n}; };
+    auto corner = [&](float s, float t) { return Vertex{center + u * s + v * t, n, {s + 0.5f, t + 0.5f}}; };
     Triangle(corner(-0.5f, -0.5f), corner(0.5f, -0.5f), corner(0.5f, 0.5f), n);
     Triangle(corner(-0.5f, -0.5f), corner(0.5f, 0.5f), corner(-0.5f, 0.5f), n);
   }
@@ -100,8 +111,9 @@ void BuildCylinder(MeshBuilder& builder) {
     Vector3 b0 = Around(i + 1, 0.5f, -0.5f), b1 = Around(i + 1, 0.5f, 0.5f);
     Vector3 na = Around(i, 1, 0), nb = Around(i + 1, 1, 0);
     Vector3 outward = (na + nb).Normalized();
-    builder.Triangle({a0, na}, {b0, nb}, {b1, nb}, outward);
-    builder.Triangle({a0, na}, {b1, nb}, {a1, na}, outward);
+    float ua = float(i) / RoundSegments, ub = float(i + 1) / RoundSegments;
+    builder.Triangle({a0, na, {ua, 0}}, {b0, nb, {ub, 0}}, {b1, nb, {ub, 1}}, outward);
+    builder.Triangle({a0, na, {ua, 0}}, {b1, nb, {ub, 1}}, {a1, na, {ua, 1}}, outward);
     Vector3 top = Vector3::Up(), bottom = Vector3::Down();
     builder.Triangle({{0, 0.5f, 0}, top}, {a1, top}, {b1, top}, top);
     builder.Triangle({{0, -0.5f, 0}, bottom}, {a0, bottom}, {b0, bottom}, bottom);
@@ -114,7 +126,7 @@ void BuildSphere(MeshBuilder& builder) {
     float angle = 2 * Mathf::Pi * segment / RoundSegments;
     Vector3 n{std::sin(polar) * std::cos(angle), std::cos(polar),
               std::sin(polar) * std::sin(angle)};
-    return Vertex{n * 0.5f, n};
+    return Vertex{n * 0.5f, n, {float(segment) / RoundSegments, 1 - float(stack) / SphereStacks}};
   };
   for (int stack = 0; stack < SphereStacks; ++stack) {
     for (int i = 0; i < RoundSegments; ++i) {
@@ -129,50 +141,81 @@ void BuildSphere(MeshBuilder& builder) {
 
 // ---- shaders ---------------------------------------------------------------------------------
 
-constexpr const char* VertexShader = R"(layout(location = 0) in vec3 position;
+constexpr const char* VertexShader = R"(
+layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 uv;
 uniform mat4 model;
 uniform mat4 viewProjection;
 out vec3 worldNormal;
+out vec2 textureUv;
 void main() {
   worldNormal = transpose(inverse(mat3(model))) * normal;
+  textureUv = uv;
   gl_Position = viewProjection * model * vec4(position, 1.0);
 }
 )";
 
-constexpr const char* FragmentShader = R"(in vec3 worldNormal;
+constexpr const char* FragmentShader = R"(
+in vec3 worldNormal;
+in vec2 textureUv;
 uniform vec4 color;
+uniform sampler2D mainTexture;
+uniform bool unlit;
 uniform vec3 ambient;
 uniform vec3 lightDirection;
 uniform vec3 lightColor;
 out vec4 fragColor;
 void main() {
-  float diffuse = max(dot(normalize(worldNormal), -lightDirection), 0.0);
-  fragColor = vec4(color.rgb * (ambient + lightColor * diffuse), color.a);
+  vec4 surface = color * texture(mainTexture, textureUv);
+  if (unlit) {
+    fragColor = surface;
+  } else {
+    float diffuse = max(dot(normalize(worldNormal), -lightDirection), 0.0);
+    fragColor = vec4(surface.rgb * (ambient + lightColor * diffuse), surface.a);
+  }
 }
 )";
 
+// The font the HUD's texts are drawn with, an asset path.
+constexpr const char* FontAsset = "fonts/Hud.ttf";
+
 }  // namespace
 
-Color PixelImage::Pixel(int x, int y) const {
-  std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
-  return {rgba[at] / 255.0f, rgba[at + 1] / 255.0f, rgba[at + 2] / 255.0f, rgba[at + 3] / 255.0f};
-}
-
 struct GlRenderer::Resources {
-  GLuint program = 0, vertexArray = 0, vertexBuffer = 0;
-  GLint model = -1, viewProjection = -1, color = -1, ambient = -1, lightDirection = -1,
-        lightColor = -1;
+  GLuint program = 0, vertexArray = 0, vertexBuffer = 0, white = 0;
+  GLint model = -1, viewProjection = -1, color = -1, mainTexture = -1, unlit = -1, ambient = -1,
+        lightDirection = -1, lightColor = -1;
   struct Range {
     GLint first = 0;
     GLsizei count = 0;
   };
   std::array<Range, static_cast<int>(Primitive::Count)> ranges;
+
+  // The GPU side of each render target and picture, by texture id.
+  struct Target {
+    GLuint framebuffer = 0, color = 0, depth = 0;
+  };
+  std::unordered_map<std::uint64_t, Target> targets;
+  struct Picture {
+    GLuint texture = 0;
+    std::uint64_t version = 0;
+  };
+  std::unordered_map<std::uint64_t, Picture> pictures;
+
+  std::unique_ptr<gl::TextPass> text;
+  bool textTried = false;
+  std::unique_ptr<gl::ParticlePass> particles;
+
+  const Target& TargetFor(const RenderTexture& texture);
+  GLuint TextureFor(const Texture* texture);
 };
 
 struct GlRenderer::Item {
   Matrix model;
   Color color;
+  const Texture* texture;
+  bool unlit;
   int primitive;
   int layer;
 };
@@ -183,15 +226,76 @@ struct GlRenderer::CameraEntry {
   int order;  // creation order, so that equal depths keep a stable order
 };
 
+namespace {
+
+GLuint MakeColorTexture(int width, int height, const void* pixels) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return texture;
+}
+
+}  // namespace
+
+const GlRenderer::Resources::Target& GlRenderer::Resources::TargetFor(const RenderTexture& texture) {
+  auto found = targets.find(texture.Id());
+  if (found != targets.end()) return found->second;
+  Target target;
+  target.color = MakeColorTexture(texture.Width(), texture.Height(), nullptr);
+  glGenFramebuffers(1, &target.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.color, 0);
+  if (texture.DepthBits() > 0) {
+    // GL ES has no 8-bit depth buffer; any depth setting gets the common 24-bit one.
+    glGenRenderbuffers(1, &target.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, texture.Width(), texture.Height());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+  }
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    Log::Error("render", "a render target of " + std::to_string(texture.Width()) + " x " +
+                             std::to_string(texture.Height()) + " is not complete");
+  }
+  // A new target starts transparent black, as its picture would be before anything drew.
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return targets.emplace(texture.Id(), target).first->second;
+}
+
+GLuint GlRenderer::Resources::TextureFor(const Texture* texture) {
+  if (!texture) return white;
+  if (const auto* target = dynamic_cast<const RenderTexture*>(texture)) return TargetFor(*target).color;
+  const auto* picture = dynamic_cast<const Texture2D*>(texture);
+  if (!picture || picture->Pixels().Empty()) return white;
+  Picture& uploaded = pictures[picture->Id()];
+  if (!uploaded.texture) {
+    uploaded.texture = MakeColorTexture(picture->Width(), picture->Height(), picture->Pixels().rgba.data());
+    uploaded.version = picture->Version();
+  } else if (uploaded.version != picture->Version()) {
+    glBindTexture(GL_TEXTURE_2D, uploaded.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture->Width(), picture->Height(), GL_RGBA,
+                    GL_UNSIGNED_BYTE, picture->Pixels().rgba.data());
+    uploaded.version = picture->Version();
+  }
+  return uploaded.texture;
+}
+
 GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   if (epoxy_gl_version() < 33) throw std::runtime_error("GlRenderer: needs OpenGL 3.3");
   gl->program = gl::BuildProgram("GlRenderer", VertexShader, FragmentShader);
-  gl->model = glGetUniformLocation(gl->program, "model");
-  gl->viewProjection = glGetUniformLocation(gl->program, "viewProjection");
-  gl->color = glGetUniformLocation(gl->program, "color");
-  gl->ambient = glGetUniformLocation(gl->program, "ambient");
-  gl->lightDirection = glGetUniformLocation(gl->program, "lightDirection");
-  gl->lightColor = glGetUniformLocation(gl->program, "lightColor");
+  for (auto [location, name] :
+       {std::pair{&gl->model, "model"}, {&gl->viewProjection, "viewProjection"}, {&gl->color, "color"},
+        {&gl->mainTexture, "mainTexture"}, {&gl->unlit, "unlit"}, {&gl->ambient, "ambient"},
+        {&gl->lightDirection, "lightDirection"}, {&gl->lightColor, "lightColor"}}) {
+    *location = glGetUniformLocation(gl->program, name);
+  }
 
   MeshBuilder builder;
   auto build = [&](Primitive primitive, void (*make)(MeshBuilder&)) {
@@ -216,18 +320,44 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(offsetof(Vertex, uv)));
   glBindVertexArray(0);
+
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  gl->white = MakeColorTexture(1, 1, white);
+  gl->particles = std::make_unique<gl::ParticlePass>();
 }
 
 GlRenderer::~GlRenderer() {
+  for (auto& [id, target] : gl->targets) {
+    glDeleteFramebuffers(1, &target.framebuffer);
+    glDeleteTextures(1, &target.color);
+    if (target.depth) glDeleteRenderbuffers(1, &target.depth);
+  }
+  for (auto& [id, picture] : gl->pictures) glDeleteTextures(1, &picture.texture);
+  if (gl->white) glDeleteTextures(1, &gl->white);
   if (gl->vertexBuffer) glDeleteBuffers(1, &gl->vertexBuffer);
   if (gl->vertexArray) glDeleteVertexArrays(1, &gl->vertexArray);
   if (gl->program) glDeleteProgram(gl->program);
 }
 
-void GlRenderer::Render(Engine& engine) {
+void GlRenderer::Gather(Engine& engine) {
+  if (!gl->textTried) {
+    gl->textTried = true;
+    try {
+      std::optional<std::filesystem::path> font = engine.Resources().Resolve(FontAsset);
+      if (!font) throw std::runtime_error(std::string("no font ") + FontAsset + " in the assets");
+      gl->text = std::make_unique<gl::TextPass>(*font);
+    } catch (const std::runtime_error& failure) {
+      Log::Error("render", std::string("texts are not drawn: ") + failure.what());
+    }
+  }
   cameras.clear();
   items.clear();
+  if (gl->text) gl->text->Clear();
+  gl->particles->Clear();
   int order = 0;
   engine.World().ForEachComponent([this, &order](Component& component) {
     if (!component.IsActiveAndEnabled()) return;
@@ -236,54 +366,69 @@ void GlRenderer::Render(Engine& engine) {
     } else if (auto* mesh = dynamic_cast<MeshRenderer*>(&component)) {
       std::optional<Primitive> primitive = PrimitiveNamed(mesh->mesh);
       if (!primitive) return;
-      items.push_back({ModelMatrix(mesh->Transform(), mesh->center, mesh->size), mesh->color,
-                       static_cast<int>(*primitive), mesh->GameObject().Layer()});
+      MeshRenderer::Look look = mesh->DrawnLook();
+      items.push_back({ModelMatrix(mesh->Transform(), mesh->center, mesh->size), look.color,
+                       look.texture, look.unlit, static_cast<int>(*primitive),
+                       mesh->GameObject().Layer()});
+    } else if (auto* text = dynamic_cast<TextMesh*>(&component)) {
+      if (gl->text) gl->text->Add(*text);
+    } else if (auto* system = dynamic_cast<ParticleSystem*>(&component)) {
+      gl->particles->Add(*system);
     }
   });
   std::sort(cameras.begin(), cameras.end(), [](const CameraEntry& a, const CameraEntry& b) {
     return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
   });
+}
 
+void GlRenderer::Render(Engine& engine) {
+  Gather(engine);
   lastWidth = engine.Input().ScreenWidth();
   lastHeight = engine.Input().ScreenHeight();
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  // The primitives wind front faces counter-clockwise in the world's own axes; the view
-  // matrix's z flip mirrors them, so GL sees them clockwise.
-  glFrontFace(GL_CW);
-  glDisable(GL_BLEND);
-  glEnable(GL_SCISSOR_TEST);
-  glUseProgram(gl->program);
-  glBindVertexArray(gl->vertexArray);
-  Color ambient = engine.World().AmbientLight();
-  glUniform3f(gl->ambient, ambient.r, ambient.g, ambient.b);
-  constexpr Vector3 light = LightDirection();
-  glUniform3f(gl->lightDirection, light.x, light.y, light.z);
-  constexpr Color lightColor = LightColor();
-  glUniform3f(gl->lightColor, lightColor.r, lightColor.g, lightColor.b);
   for (const CameraEntry& entry : cameras) DrawCamera(engine, *entry.camera);
-  glBindVertexArray(0);
-  glUseProgram(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
+  if (screenshot) {
+    WritePng(*screenshot, ReadPixels());
+    screenshot.reset();
+  }
+}
+
+std::uint32_t GlRenderer::LayerMaskOf(Engine& engine, const Camera& camera) const {
+  const std::vector<std::string>& names = engine.Layers().Names();
+  std::uint32_t drawn = 0;
+  for (int layer = 0; layer < Layers::MaxLayers; ++layer) {
+    bool draws =
+        layer < int(names.size()) ? camera.DrawsLayer(names[layer]) : camera.cullingMask.empty();
+    if (draws) drawn |= std::uint32_t(1) << layer;
+  }
+  return drawn;
 }
 
 void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
-  float x = 0, y = 0, width = float(lastWidth), height = float(lastHeight);
+  int surfaceWidth = lastWidth, surfaceHeight = lastHeight;
+  if (camera.targetTexture) {
+    glBindFramebuffer(GL_FRAMEBUFFER, gl->TargetFor(*camera.targetTexture).framebuffer);
+    surfaceWidth = camera.targetTexture->Width();
+    surfaceHeight = camera.targetTexture->Height();
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  float x = 0, y = 0, width = float(surfaceWidth), height = float(surfaceHeight);
   if (camera.viewport.size() == 4) {
-    x = camera.viewport[0] * lastWidth;
-    y = camera.viewport[1] * lastHeight;
-    width = camera.viewport[2] * lastWidth;
-    height = camera.viewport[3] * lastHeight;
+    x = camera.viewport[0] * surfaceWidth;
+    y = camera.viewport[1] * surfaceHeight;
+    width = camera.viewport[2] * surfaceWidth;
+    height = camera.viewport[3] * surfaceHeight;
   }
   GLint left = GLint(std::lround(x)), bottom = GLint(std::lround(y));
   GLsizei pixelsWide = GLsizei(std::lround(width)), pixelsHigh = GLsizei(std::lround(height));
   if (pixelsWide <= 0 || pixelsHigh <= 0) return;
+
+  glEnable(GL_SCISSOR_TEST);
   glViewport(left, bottom, pixelsWide, pixelsHigh);
   glScissor(left, bottom, pixelsWide, pixelsHigh);
+  glDepthMask(GL_TRUE);
   if (camera.clearDepthOnly) {
     glClear(GL_DEPTH_BUFFER_BIT);
   } else {
@@ -292,38 +437,79 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
 
-  // Which layers this camera draws, as a mask over layer indices.
-  const std::vector<std::string>& names = engine.Layers().Names();
-  std::uint32_t drawn = 0;
-  for (int layer = 0; layer < Layers::MaxLayers; ++layer) {
-    bool draws =
-        layer < int(names.size()) ? camera.DrawsLayer(names[layer]) : camera.cullingMask.empty();
-    if (draws) drawn |= std::uint32_t(1) << layer;
-  }
-
-  Matrix viewProjection =
+  const std::uint32_t drawn = LayerMaskOf(engine, camera);
+  const Matrix viewProjection =
       Multiply(ProjectionMatrix(camera, width / height), ViewMatrix(camera.Transform()));
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // The primitives wind front faces counter-clockwise in the world's own axes; the view
+  // matrix's z flip mirrors them, so GL sees them clockwise.
+  glFrontFace(GL_CW);
+  glDisable(GL_BLEND);
+  glUseProgram(gl->program);
+  glBindVertexArray(gl->vertexArray);
+  Color ambient = engine.World().AmbientLight();
+  glUniform3f(gl->ambient, ambient.r, ambient.g, ambient.b);
+  constexpr Vector3 light = LightDirection();
+  glUniform3f(gl->lightDirection, light.x, light.y, light.z);
+  constexpr Color lightColor = LightColor();
+  glUniform3f(gl->lightColor, lightColor.r, lightColor.g, lightColor.b);
+  glUniform1i(gl->mainTexture, 0);
+  glActiveTexture(GL_TEXTURE0);
   glUniformMatrix4fv(gl->viewProjection, 1, GL_FALSE, viewProjection.data());
   for (const Item& item : items) {
     if (item.layer < 0 || item.layer >= Layers::MaxLayers) continue;
     if (!(drawn & (std::uint32_t(1) << item.layer))) continue;
+    // A camera never samples the target it draws into.
+    if (camera.targetTexture && item.texture == camera.targetTexture) continue;
+    glBindTexture(GL_TEXTURE_2D, gl->TextureFor(item.texture));
     glUniformMatrix4fv(gl->model, 1, GL_FALSE, item.model.data());
     glUniform4f(gl->color, item.color.r, item.color.g, item.color.b, item.color.a);
+    glUniform1i(gl->unlit, item.unlit ? 1 : 0);
     const Resources::Range& range = gl->ranges[item.primitive];
     glDrawArrays(GL_TRIANGLES, range.first, range.count);
   }
+  glBindVertexArray(0);
+  glUseProgram(0);
+
+  // Particles and texts blend over the meshes and do not hide each other.
+  gl->particles->Draw(viewProjection, camera.Transform(), drawn);
+  if (gl->text) gl->text->Draw(viewProjection, drawn);
 }
 
-PixelImage GlRenderer::ReadPixels() const {
-  PixelImage image;
-  image.width = lastWidth;
-  image.height = lastHeight;
-  image.rgba.resize(static_cast<std::size_t>(lastWidth) * lastHeight * 4);
-  if (image.rgba.empty()) return image;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+namespace {
+
+PixelImage ReadFramebuffer(GLuint framebuffer, int surfaceWidth, int surfaceHeight, int x, int y,
+                           int width, int height) {
+  PixelImage image = PixelImage::Blank(width, height);
+  if (image.Empty()) return image;
+  // Only the part of the rectangle inside the surface is read; the rest stays transparent.
+  int left = std::max(x, 0), bottom = std::max(y, 0);
+  int right = std::min(x + width, surfaceWidth), top = std::min(y + height, surfaceHeight);
+  if (right <= left || top <= bottom) return image;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, lastWidth, lastHeight, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  glPixelStorei(GL_PACK_ROW_LENGTH, width);
+  std::uint8_t* at = image.rgba.data() + (static_cast<std::size_t>(bottom - y) * width + (left - x)) * 4;
+  glReadPixels(left, bottom, right - left, top - bottom, GL_RGBA, GL_UNSIGNED_BYTE, at);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   return image;
+}
+
+}  // namespace
+
+PixelImage GlRenderer::ReadPixels() const {
+  return ReadFramebuffer(0, lastWidth, lastHeight, 0, 0, lastWidth, lastHeight);
+}
+
+PixelImage GlRenderer::ReadPixels(const RenderTexture* target, int x, int y, int width, int height) {
+  if (!target) return ReadFramebuffer(0, lastWidth, lastHeight, x, y, width, height);
+  return ReadFramebuffer(gl->TargetFor(*target).framebuffer, target->Width(), target->Height(), x,
+                         y, width, height);
 }
 
 }  // namespace engine

@@ -1,39 +1,38 @@
 #pragma once
-// GlRenderer: the engine module that draws each frame with OpenGL 3.3 core.
+// GlRenderer: the engine module that draws each frame with OpenGL 3.3 core (and the GL ES 3.0
+// subset of it).
 //
-// At the Render step it draws every active camera in ascending depth into the current GL
-// context's default framebuffer, sized as the engine's screen (Input::ScreenWidth/Height):
-// each camera clears its viewport (colour and depth, or depth only) and draws every active
-// MeshRenderer on a layer of its culling mask. Objects are lit by one directional light plus
-// the world's ambient light. The primitives are built once, when the renderer is made; a frame
-// allocates nothing once the lists have grown to the scene's size.
+// At the Render step it draws every active camera in ascending depth, into its render target
+// or the current GL context's default framebuffer sized as the engine's screen
+// (Input::ScreenWidth/Height): each camera clears its viewport (colour and depth, or depth
+// only), draws every active MeshRenderer on a layer of its culling mask in its material (lit by
+// one directional light plus the world's ambient light, or unlit), then the particles as
+// billboards and the texts from the glyph atlas. The primitives are built once, when the
+// renderer is made; a frame allocates nothing once its lists have grown to the scene's size.
 //
-// A GL 3.3 core context must be current when the renderer is made and at every frame.
+// It is also the engine's GraphicsDevice: the game reads pixels back through Graphics.
+//
+// A GL 3.3 core context must be current when the renderer is made, at every frame, and when
+// it is destroyed.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/EngineModule.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector3.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/PixelImage.h"
 
 namespace engine {
 
 class Camera;
 class MeshRenderer;
 
-// RGBA, 8 bits a channel, rows from the bottom of the screen up.
-struct PixelImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-
-  // The pixel at (x, y) from the bottom left, channels 0..1.
-  Color Pixel(int x, int y) const;
-};
-
-class GlRenderer final : public EngineModule {
+class GlRenderer final : public EngineModule, public GraphicsDevice {
  public:
   // Throws std::runtime_error when the current context cannot run the renderer's shaders.
   GlRenderer();
@@ -43,8 +42,11 @@ class GlRenderer final : public EngineModule {
 
   void Render(Engine& engine) override;
 
-  // The pixels of the last frame drawn (read back from the framebuffer).
+  // The pixels of the last frame drawn to the screen (read back from the framebuffer).
   PixelImage ReadPixels() const;
+  PixelImage ReadPixels(const RenderTexture* target, int x, int y, int width, int height) override;
+  // Saves the screen as a PNG file once the current (or next) frame is drawn.
+  void RequestScreenshot(std::filesystem::path file) { screenshot = std::move(file); }
 
   // The light's direction of travel, in world space (unit length).
   static constexpr Vector3 LightDirection() { return {0.32f, -0.77f, 0.55f}; }
@@ -55,13 +57,16 @@ class GlRenderer final : public EngineModule {
   struct Item;
   struct CameraEntry;
 
+  void Gather(Engine& engine);
   void DrawCamera(Engine& engine, const Camera& camera);
+  std::uint32_t LayerMaskOf(Engine& engine, const Camera& camera) const;
 
   std::unique_ptr<Resources> gl;
   std::vector<CameraEntry> cameras;
   std::vector<Item> items;
   int lastWidth = 0;
   int lastHeight = 0;
+  std::optional<std::filesystem::path> screenshot;
 };
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "engine/render/gl/GlRenderer.h"
+#include "engine/render/PixelImage.h"
 
 namespace engine {
 

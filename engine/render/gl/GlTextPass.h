@@ -1,0 +1,40 @@
+#pragma once
+// TextPass: draws the frame's TextMesh components as textured quads from a glyph atlas baked
+// from a TrueType font when the pass is made. Part of GlRenderer; a GL context must be current
+// when it is made and whenever it draws.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "engine/render/gl/GlMath.h"
+
+namespace engine {
+class TextMesh;
+}
+
+namespace engine::gl {
+
+class TextPass {
+ public:
+  // Throws std::runtime_error when the font cannot be read or the shaders do not build.
+  explicit TextPass(const std::filesystem::path& fontFile);
+  ~TextPass();
+  TextPass(const TextPass&) = delete;
+  TextPass& operator=(const TextPass&) = delete;
+
+  // Forgets the texts gathered for the last frame.
+  void Clear();
+  // Gathers an active, enabled text for this frame (its placement, layer, text and colour as
+  // they are now).
+  void Add(const TextMesh& text);
+  // Draws the gathered texts whose layer is in `layerMask` (bit n: layer n) with that
+  // view-projection, over what the camera has drawn (depth-tested, not depth-written, blended).
+  void Draw(const Matrix& viewProjection, std::uint32_t layerMask);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state;
+};
+
+}  // namespace engine::gl
