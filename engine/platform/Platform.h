@@ -20,8 +20,10 @@ class Platform {
   // Last step of every frame: show it, and wait out the rest of the frame when a frame rate
   // is set.
   virtual void EndFrame(Engine& /*engine*/) {}
-  // Opens a web address with the system's handler.
+  // Opens a web address (or a file:// address) with the system's handler.
   virtual void OpenURL(std::string_view url) = 0;
+  // Puts text on the system clipboard; answers false where there is none (headless runs).
+  virtual bool SetClipboardText(std::string_view /*text*/) { return false; }
   // True when frames run on a fixed clock (headless runs), so they are reproducible.
   virtual bool FixedFrames() const = 0;
 };

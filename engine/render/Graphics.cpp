@@ -46,10 +46,10 @@ Material ParseMaterial(std::string_view path, std::string_view text, const std::
 
 Graphics& Graphics::Of(Engine& engine) {
   if (Graphics* graphics = engine.GetModule<Graphics>()) return *graphics;
-  auto& added = static_cast<Graphics&>(engine.AddModule(std::make_unique<Graphics>()));
-  added.resources = &engine.Resources();
-  return added;
+  return static_cast<Graphics&>(engine.AddModule(std::make_unique<Graphics>(engine)));
 }
+
+GraphicsDevice* Graphics::Device() const { return engine.GetModule<GraphicsDevice>(); }
 
 RenderTexture* Graphics::GetTemporary(int width, int height, int depthBits) {
   for (PoolEntry& entry : pool) {
@@ -76,9 +76,8 @@ Material& Graphics::LoadMaterial(std::string_view path) {
   std::string asset(path);
   if (asset.rfind("Materials/", 0) == 0) asset = "materials/" + asset.substr(10);
   asset += ".json";
-  if (!resources) throw AssetError("material " + std::string(path) + ": no asset folders");
   Material& material =
-      materials.emplace_back(ParseMaterial(path, resources->ReadText(asset), asset));
+      materials.emplace_back(ParseMaterial(path, engine.Resources().ReadText(asset), asset));
   materialsByPath.emplace(std::string(path), &material);
   return material;
 }

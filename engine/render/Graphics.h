@@ -20,7 +20,6 @@
 
 namespace engine {
 
-class Resources;
 
 // What the renderer offers back to the game.
 class GraphicsDevice {
@@ -37,6 +36,7 @@ class Graphics final : public EngineModule {
  public:
   // The engine's Graphics module, added at the first call.
   static Graphics& Of(Engine& engine);
+  explicit Graphics(Engine& engine) : engine(engine) {}
 
   // ---- render targets ------------------------------------------------------------------------
   // A render target of that size and depth setting from the pool: a released one that matches,
@@ -54,9 +54,8 @@ class Graphics final : public EngineModule {
   Material& LoadMaterial(std::string_view path);
 
   // ---- the device ----------------------------------------------------------------------------
-  // Set by the renderer for as long as it lives; null when nothing draws.
-  GraphicsDevice* Device() const { return device; }
-  void SetDevice(GraphicsDevice* value) { device = value; }
+  // The engine's module that draws (the renderer); null when nothing draws.
+  GraphicsDevice* Device() const;
 
  private:
   struct PoolEntry {
@@ -68,8 +67,7 @@ class Graphics final : public EngineModule {
   // A deque keeps the materials in place as more are loaded.
   std::deque<Material> materials;
   std::map<std::string, Material*, std::less<>> materialsByPath;
-  engine::Resources* resources = nullptr;
-  GraphicsDevice* device = nullptr;
+  Engine& engine;
 };
 
 }  // namespace engine

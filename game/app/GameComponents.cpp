@@ -35,6 +35,8 @@
 #include "game/settings/ButtonSettingsSfx.h"
 #include "game/settings/HudCanvas.h"
 #include "game/settings/PopUpRate.h"
+#include "game/share/ButtonShare.h"
+#include "game/share/ShareRenderTexture.h"
 #include "game/social/Soc.h"
 #include "game/util/Utils.h"
 
@@ -46,6 +48,8 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<Ads>("Ads");
   ComponentRegistry::Register<AudioMgr>("AudioMgr");
   ComponentRegistry::Register<ButtonCamera>("ButtonCamera");
+  ComponentRegistry::Register<ButtonShare>("ButtonShare");
+  ComponentRegistry::Register<ShareRenderTexture>("ShareRenderTexture");
   ComponentRegistry::Register<ButtonLeaderboard>("ButtonLeaderboard");
   ComponentRegistry::Register<ButtonLeaderboardBack>("ButtonLeaderboardBack");
   ComponentRegistry::Register<ButtonMenu>("ButtonMenu");

@@ -64,6 +64,7 @@ class WindowPlatform final : public engine::Platform {
   float FrameDuration(engine::Engine& engine) override { return window.FrameDuration(engine); }
   void EndFrame(engine::Engine& engine) override { window.EndFrame(engine); }
   void OpenURL(std::string_view url) override { window.OpenURL(url); }
+  bool SetClipboardText(std::string_view text) override { return window.SetClipboardText(text); }
   bool FixedFrames() const override { return false; }
   bool HasGl() const { return window.HasGl(); }
 

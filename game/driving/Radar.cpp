@@ -2,6 +2,10 @@
 
 #include <stdexcept>
 
+#include "engine/render/Camera.h"
+#include "game/share/ShareRenderTexture.h"
+#include "game/util/SceneLookup.h"
+
 namespace whirlix {
 
 void Radar::Awake() {
@@ -12,6 +16,13 @@ void Radar::Awake() {
   }
   photo = &photoObject->GameObject();
   photoUi = &uiObject->GameObject();
+}
+
+void Radar::Start() {
+  engine::RenderTexture* target =
+      RequireAt<ShareRenderTexture>(World(), "/Share", "Radar").RenderTexture();
+  photo->RequireComponent<engine::Camera>().targetTexture = target;
+  photoUi->RequireComponent<engine::Camera>().targetTexture = target;
 }
 
 }  // namespace whirlix

@@ -11,6 +11,8 @@ namespace whirlix {
 class Radar final : public engine::Component {
  public:
   void Awake() override;
+  // Points both cameras at the photo texture of the ShareRenderTexture on "/Share".
+  void Start() override;
 
   engine::GameObject* Photo() const { return photo.Get(); }
   engine::GameObject* PhotoUi() const { return photoUi.Get(); }

@@ -1,5 +1,6 @@
 #include "game/util/Utils.h"
 
+#include "engine/platform/DeviceBridge.h"
 #include "game/util/TreeSearch.h"
 
 namespace whirlix {
@@ -43,5 +44,14 @@ std::optional<std::vector<engine::Transform*>> Utils::FindTransforms(
 }
 
 std::string Utils::TimeToString(float seconds) { return tree::TimeToString(seconds); }
+
+void Utils::ShareText(std::string_view subject, std::string_view text) {
+  engine::DeviceBridge::Of(Engine()).ShareText(subject, text);
+}
+
+void Utils::ShareImage(std::string_view subject, std::string_view text,
+                       std::string_view absoluteName, std::string_view fileType) {
+  engine::DeviceBridge::Of(Engine()).ShareImage(subject, text, absoluteName, fileType);
+}
 
 }  // namespace whirlix

@@ -1,7 +1,7 @@
 #pragma once
 // Utils: the root's module of small helpers, on the child "Utils" of "Global": lookup curves
 // that stand in for sine and cosine, English ordinal suffixes, and (as class-level operations)
-// object search and time text.
+// object search and time text, and the share operations of the device.
 
 #include <optional>
 #include <string>
@@ -28,6 +28,12 @@ class Utils final : public engine::Component {
   static std::optional<std::vector<engine::Transform*>> FindTransforms(
       engine::Transform& node, std::string_view transformName);
   static std::string TimeToString(float seconds);
+
+  // The device's share sheet: a plain-text share, and an image share of the file at
+  // `absoluteName` ("image/" + fileType) through the chooser titled "Share via".
+  void ShareText(std::string_view subject, std::string_view text);
+  void ShareImage(std::string_view subject, std::string_view text, std::string_view absoluteName,
+                  std::string_view fileType);
 
  private:
   void InitTrigonometricFunctions();

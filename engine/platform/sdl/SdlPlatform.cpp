@@ -394,6 +394,12 @@ void SdlPlatform::OpenURL(std::string_view url) {
     Log::Warning("window", "cannot open " + std::string(url) + ": " + SDL_GetError());
 }
 
+bool SdlPlatform::SetClipboardText(std::string_view text) {
+  if (SDL_SetClipboardText(std::string(text).c_str()) == 0) return true;
+  Log::Warning("window", std::string("cannot use the clipboard: ") + SDL_GetError());
+  return false;
+}
+
 // ---- frame timing ----------------------------------------------------------------------------
 
 float SdlPlatform::FrameDuration(Engine&) {

@@ -59,6 +59,7 @@ class SdlPlatform final : public Platform {
   float FrameDuration(Engine& engine) override;
   void EndFrame(Engine& engine) override;
   void OpenURL(std::string_view url) override;
+  bool SetClipboardText(std::string_view text) override;
   bool FixedFrames() const override { return false; }
 
   bool Fullscreen() const;
