@@ -7,6 +7,7 @@
 // settings, nothing is drawn, and pixels read back are transparent black.
 
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +31,8 @@ class GraphicsDevice {
   // transparent black.
   virtual PixelImage ReadPixels(const RenderTexture* target, int x, int y, int width,
                                 int height) = 0;
+  // Saves the screen as a PNG file once the current frame is drawn.
+  virtual void RequestScreenshot(std::filesystem::path file) = 0;
 };
 
 class Graphics final : public EngineModule {

@@ -4,13 +4,17 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include "engine/core/Engine.h"
+#include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/gl/GlContext.h"
@@ -183,6 +187,40 @@ TEST_F(RenderTest, EveryPrimitiveDrawsLitAndTheQuadFacesTheCamera) {
   shape.Transform().SetLocalEulerAngles({0, 0, 0});
   shape.mesh = "Teapot";
   EXPECT_TRUE(IsBlack(Frame().Pixel(Size / 2, Size / 2)));
+}
+
+TEST_F(RenderTest, F12SavesTheDrawnFrameIntoTheDataFolder) {
+  AddCamera("Camera", {0, 0, -3});
+  AddBox("Box", Vector3::Zero(), Color::Green());
+  // A platform that holds F12 down from the second frame, as a player's key press would.
+  class KeyPlatform final : public engine::Platform {
+   public:
+    void PollEvents(engine::Engine& engine) override {
+      engine.Input().SetKey(engine::KeyCode::F12, engine.Time().FrameCount() >= 1);
+    }
+    float FrameDuration(engine::Engine&) override { return 1 / 60.0f; }
+    void OpenURL(std::string_view) override {}
+    bool FixedFrames() const override { return true; }
+  };
+  game->SetPlatform(std::make_unique<KeyPlatform>());
+  Frame();
+  Frame();
+  Frame();  // held, not pressed again: no second file
+  std::vector<std::filesystem::path> shots;
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir.Path())) {
+    if (entry.path().filename().string().rfind("screenshot-", 0) == 0) shots.push_back(entry.path());
+  }
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].extension(), ".png");
+  int width = 0, height = 0, channels = 0;
+  unsigned char* pixels = stbi_load(shots[0].c_str(), &width, &height, &channels, 4);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(width, Size);
+  // The file's rows run from the top; the middle pixel is the box's green either way.
+  const unsigned char* middle = pixels + 4 * ((Size / 2) * Size + Size / 2);
+  EXPECT_GT(middle[1], 100);
+  EXPECT_LT(middle[0], 20);
+  stbi_image_free(pixels);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/TapRouter.h"
+#include "engine/render/Graphics.h"
 
 namespace engine {
 
@@ -55,7 +56,11 @@ void HeadlessPlatform::Apply(Engine& engine, const ScriptCommand& command) {
     case ScriptAction::Resume: engine.SetPaused(false); return;
     case ScriptAction::Dump: engine.RequestDump(command.argument); return;
     case ScriptAction::Screenshot:
-      Log::Warning("script", where + "screenshot: nothing is drawn in a headless run");
+      if (GraphicsDevice* device = Graphics::Of(engine).Device()) {
+        device->RequestScreenshot(command.argument);
+      } else {
+        Log::Warning("script", where + "screenshot: nothing is drawn in a headless run");
+      }
       return;
     case ScriptAction::Quit: engine.RequestQuit(); return;
   }

@@ -115,6 +115,8 @@ KeyCode KeyOf(SDL_Keycode key) {
       return KeyCode::Space;
     case SDLK_F11:
       return KeyCode::F11;
+    case SDLK_F12:
+      return KeyCode::F12;
     default:
       break;
   }

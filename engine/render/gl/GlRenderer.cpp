@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Vector2.h"
@@ -176,6 +178,16 @@ void main() {
   }
 }
 )";
+
+// screenshot-20261223-101500.png, by the local time.
+std::string ScreenshotName() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char name[64];
+  std::strftime(name, sizeof name, "screenshot-%Y%m%d-%H%M%S.png", &local);
+  return name;
+}
 
 // The font the HUD's texts are drawn with, an asset path.
 constexpr const char* FontAsset = "fonts/Hud.ttf";
@@ -388,8 +400,11 @@ void GlRenderer::Render(Engine& engine) {
   for (const CameraEntry& entry : cameras) DrawCamera(engine, *entry.camera);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
+  if (engine.Input().GetKeyDown(KeyCode::F12) && !engine.DataDir().empty()) {
+    screenshot = engine.DataDir() / ScreenshotName();
+  }
   if (screenshot) {
-    WritePng(*screenshot, ReadPixels());
+    if (WritePng(*screenshot, ReadPixels())) Log::Info("render", "screenshot " + screenshot->string());
     screenshot.reset();
   }
 }

@@ -10,7 +10,8 @@
 // billboards and the texts from the glyph atlas. The primitives are built once, when the
 // renderer is made; a frame allocates nothing once its lists have grown to the scene's size.
 //
-// It is also the engine's GraphicsDevice: the game reads pixels back through Graphics.
+// It is also the engine's GraphicsDevice: the game reads pixels back through Graphics. F12
+// saves the screen into the data folder as screenshot-<date>-<time>.png.
 //
 // A GL 3.3 core context must be current when the renderer is made, at every frame, and when
 // it is destroyed.
@@ -45,8 +46,7 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   // The pixels of the last frame drawn to the screen (read back from the framebuffer).
   PixelImage ReadPixels() const;
   PixelImage ReadPixels(const RenderTexture* target, int x, int y, int width, int height) override;
-  // Saves the screen as a PNG file once the current (or next) frame is drawn.
-  void RequestScreenshot(std::filesystem::path file) { screenshot = std::move(file); }
+  void RequestScreenshot(std::filesystem::path file) override { screenshot = std::move(file); }
 
   // The light's direction of travel, in world space (unit length).
   static constexpr Vector3 LightDirection() { return {0.32f, -0.77f, 0.55f}; }
