@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/DeviceBridge.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "support/TestEngine.h"
 
@@ -242,6 +243,28 @@ TEST(WindowPlacementFile, RoundTripsAndRejectsBadFiles) {
     SCOPED_TRACE(text);
     std::ofstream(file, std::ios::trunc) << text;
     EXPECT_FALSE(engine::LoadWindowPlacement(file));
+  }
+}
+
+TEST_F(SdlPlatformTest, SharesPutTheTextOnTheClipboard) {
+  engine::DeviceBridge& device = engine::DeviceBridge::Of(*game);
+  device.ShareText("Whirlix", "https://example.com/store?id=1");
+  EXPECT_EQ(platform->ClipboardText(), "https://example.com/store?id=1");
+  // The photo opens in the desktop's viewer; the dummy driver has none, which is logged only.
+  device.ShareImage("Whirlix", "second text", (dataDir.Path() / "Whirlix.png").string(), "png");
+  EXPECT_EQ(platform->ClipboardText(), "second text");
+}
+
+TEST(FileUri, EncodesEverythingButThePlainCharacters) {
+  struct Case {
+    const char* path;
+    const char* uri;
+  };
+  for (const Case& c : {Case{"/home/ann/Whirlix.png", "file:///home/ann/Whirlix.png"},
+                        Case{"/a b/c#d?e", "file:///a%20b/c%23d%3Fe"},
+                        Case{"/x/\xc3\xa9t\xc3\xa9", "file:///x/%C3%A9t%C3%A9"},
+                        Case{"/q/\"'%", "file:///q/%22%27%25"}}) {
+    EXPECT_EQ(engine::FileUri(c.path), c.uri) << c.path;
   }
 }
 

@@ -402,6 +402,13 @@ bool SdlPlatform::SetClipboardText(std::string_view text) {
   return false;
 }
 
+std::string SdlPlatform::ClipboardText() const {
+  char* text = SDL_GetClipboardText();
+  std::string copy = text ? text : "";
+  SDL_free(text);
+  return copy;
+}
+
 // ---- frame timing ----------------------------------------------------------------------------
 
 float SdlPlatform::FrameDuration(Engine&) {

@@ -60,6 +60,8 @@ class SdlPlatform final : public Platform {
   void EndFrame(Engine& engine) override;
   void OpenURL(std::string_view url) override;
   bool SetClipboardText(std::string_view text) override;
+  // What the clipboard holds now (empty when it holds no text).
+  std::string ClipboardText() const;
   bool FixedFrames() const override { return false; }
 
   bool Fullscreen() const;
