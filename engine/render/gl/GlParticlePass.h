@@ -11,7 +11,7 @@
 namespace engine {
 class ParticleSystem;
 class Transform;
-}
+}  // namespace engine
 
 namespace engine::gl {
 
@@ -29,7 +29,8 @@ class ParticlePass {
   void Add(const ParticleSystem& system);
   // Draws the gathered particles whose system's layer is in `layerMask` (bit n: layer n), as
   // billboards facing `camera`, with that view-projection, after the camera's meshes
-  // (depth-tested, not depth-written, blended).
+  // (depth-tested, not depth-written, blended, far to near along the camera's forward axis).
+  // Leaves blending off and depth writes on.
   void Draw(const Matrix& viewProjection, const Transform& camera, std::uint32_t layerMask);
 
  private:
