@@ -1,4 +1,5 @@
 #include "engine/animation/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/Collider.h"
@@ -15,6 +16,7 @@ void RegisterEngineComponents() {
   ComponentRegistry::Register<Camera>("Camera");
   ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
   ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
+  ComponentRegistry::Register<AudioSource>("AudioSource");
   ComponentRegistry::Register<Rigidbody>("Rigidbody");
   ComponentRegistry::Register<BoxCollider>("BoxCollider");
   ComponentRegistry::Register<SphereCollider>("SphereCollider");

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "game/app/GameComponents.h"
 #include "game/app/Global.h"
@@ -45,6 +46,9 @@ TestEngine::TestEngine(std::vector<std::filesystem::path> extraAssetRoots,
     : dataPath(dataDirOverride.empty() ? dataDir.Path() : dataDirOverride),
       engine((RegisterGameComponents(), Global::ForgetCreatedForTests(), engine::Log::Clear(),
               Settings(dataPath, std::move(extraAssetRoots), std::move(overrides)))) {
+  // Tests never make a sound, whatever platform they set later: the loopback mix follows the
+  // game clock.
+  engine::Audio::Open(engine, {.output = engine::AudioOutput::Loopback});
   AddGameModules(engine);
 }
 

@@ -1,0 +1,130 @@
+// AlOutput: opening OpenAL Soft devices, real or loopback, and their contexts.
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include "engine/audio/AudioInternal.h"
+
+namespace engine {
+
+struct AlOutput::Handles {
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+  bool canTellDisconnect = false;
+};
+
+namespace {
+
+std::string DeviceSpecifier(ALCdevice* device) {
+  const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+  return name ? name : "";
+}
+
+// Non-positional mixing: no head-related filtering, whatever the user's OpenAL configuration
+// says, so that what is rendered depends on the game alone.
+constexpr ALCint NoHrtf[] = {ALC_HRTF_SOFT, ALC_FALSE};
+
+}  // namespace
+
+std::unique_ptr<AlOutput> AlOutput::OpenDevice(const std::string& name, std::string& why) {
+  ALCdevice* device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
+  if (!device) {
+    why = name.empty() ? "no default sound device" : "no sound device \"" + name + "\"";
+    return nullptr;
+  }
+  ALCint attributes[] = {NoHrtf[0], NoHrtf[1], 0};
+  ALCcontext* context = alcCreateContext(device, attributes);
+  if (!context) {
+    why = "the sound device \"" + DeviceSpecifier(device) + "\" refused a context";
+    alcCloseDevice(device);
+    return nullptr;
+  }
+  std::unique_ptr<AlOutput> output(new AlOutput);
+  output->handles = std::make_unique<Handles>();
+  output->handles->device = device;
+  output->handles->context = context;
+  output->handles->canTellDisconnect = alcIsExtensionPresent(device, "ALC_EXT_disconnect");
+  output->deviceName = DeviceSpecifier(device);
+  ALCint frequency = 0;
+  alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
+  output->sampleRate = frequency;
+  output->MakeCurrent();
+  return output;
+}
+
+std::unique_ptr<AlOutput> AlOutput::OpenLoopback(int sampleRate, std::string& why) {
+  if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+    why = "OpenAL has no ALC_SOFT_loopback";
+    return nullptr;
+  }
+  auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+      alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  auto formatSupported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+      alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+  auto renderSamples =
+      reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  if (!openLoopback || !formatSupported || !renderSamples) {
+    why = "OpenAL lacks the loopback functions";
+    return nullptr;
+  }
+  ALCdevice* device = openLoopback(nullptr);
+  if (!device) {
+    why = "OpenAL cannot open a loopback device";
+    return nullptr;
+  }
+  if (!formatSupported(device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
+    why = "the loopback device cannot mix float stereo at " + std::to_string(sampleRate) + " Hz";
+    alcCloseDevice(device);
+    return nullptr;
+  }
+  ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                         ALC_STEREO_SOFT,
+                         ALC_FORMAT_TYPE_SOFT,
+                         ALC_FLOAT_SOFT,
+                         ALC_FREQUENCY,
+                         sampleRate,
+                         NoHrtf[0],
+                         NoHrtf[1],
+                         0};
+  ALCcontext* context = alcCreateContext(device, attributes);
+  if (!context) {
+    why = "the loopback device refused a context";
+    alcCloseDevice(device);
+    return nullptr;
+  }
+  std::unique_ptr<AlOutput> output(new AlOutput);
+  output->handles = std::make_unique<Handles>();
+  output->handles->device = device;
+  output->handles->context = context;
+  output->handles->renderSamples = renderSamples;
+  output->loopback = true;
+  output->deviceName = DeviceSpecifier(device);
+  output->sampleRate = sampleRate;
+  output->MakeCurrent();
+  return output;
+}
+
+AlOutput::~AlOutput() {
+  if (alcGetCurrentContext() == handles->context) alcMakeContextCurrent(nullptr);
+  alcDestroyContext(handles->context);
+  alcCloseDevice(handles->device);
+}
+
+void AlOutput::MakeCurrent() const {
+  if (alcGetCurrentContext() != handles->context) alcMakeContextCurrent(handles->context);
+}
+
+void AlOutput::Render(float* out, int frames) const {
+  if (loopback && frames > 0) handles->renderSamples(handles->device, out, frames);
+}
+
+bool AlOutput::Connected() const {
+  if (loopback || !handles->canTellDisconnect) return true;
+  ALCint connected = ALC_TRUE;
+  alcGetIntegerv(handles->device, ALC_CONNECTED, 1, &connected);
+  return connected != ALC_FALSE;
+}
+
+}  // namespace engine
