@@ -185,9 +185,19 @@ std::shared_ptr<const AudioClip> ReadClip(const Resources& resources, const std:
 
 std::vector<std::shared_ptr<const AudioClip>> Audio::LoadClips(std::string_view folder) {
   while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+  // Both of WAV's extensions are read, so a folder can hold two files that make clips of the
+  // same name ("Coin.wav" and "Coin.wave"); they come out next to each other, ".wav" first.
+  std::vector<std::pair<std::string, std::string>> files;  // name, extension
+  for (const char* extension : {".wav", ".wave"}) {
+    for (std::string& name : engine.Resources().List(folder, extension)) {
+      files.emplace_back(std::move(name), extension);
+    }
+  }
+  std::stable_sort(files.begin(), files.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::shared_ptr<const AudioClip>> clips;
-  for (const std::string& name : engine.Resources().List(folder, ".wav")) {
-    std::string asset = std::string(folder) + "/" + name + ".wav";
+  for (const auto& [name, extension] : files) {
+    std::string asset = std::string(folder) + "/" + name + extension;
     if (auto clip = ReadClip(engine.Resources(), asset, name)) clips.push_back(std::move(clip));
   }
   return clips;

@@ -65,9 +65,10 @@ class Audio final : public EngineModule {
   Audio& operator=(const Audio&) = delete;
 
   // ---- clips ---------------------------------------------------------------------------------
-  // Every .wav file of the asset folder `folder` ("Audio/Sounds"), sorted by name, the first
-  // asset folder winning on a name; each clip is named after its file ("Coin"). A file that
-  // cannot be read is logged ("[audio] ...") and left out.
+  // Every .wav and .wave file of the asset folder `folder` ("Audio/Sounds"), sorted by name,
+  // the first asset folder winning on a file; each clip is named after its file ("Coin"), so
+  // "Coin.wav" and "Coin.wave" give two clips of one name. A file that cannot be read is
+  // logged ("[audio] ...") and left out.
   std::vector<std::shared_ptr<const AudioClip>> LoadClips(std::string_view folder);
   // The clip at that resource path ("Audio/Musics/Music" reads Audio/Musics/Music.wav), read
   // afresh at every call. Null, and a log line, when it is missing or cannot be read.

@@ -4,6 +4,8 @@
 #include "engine/core/Engine.h"
 #include "game/ads/Ads.h"
 #include "game/app/Global.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioSource.h"
 #include "game/audio/AudioMgr.h"
 #include "game/driving/PlatformRotation.h"
 #include "game/driving/Player.h"
@@ -33,16 +35,29 @@ Json Profile(const UserData* profile) {
           {"Music", p.Music()},               {"Rated", p.Rated()}};
 }
 
-Json Audio(const AudioMgr* audio) {
+Json Audio(engine::Engine& engine, const AudioMgr* audio) {
   Json sources = Json::object();
+  Json music = {{"id", nullptr}, {"playing", false}, {"volume", 1.0f}, {"time", 0.0f}};
   if (audio) {
     for (const auto& [id, sound] : audio->Sounds()) {
-      sources[id] = {{"playing", sound.playing}, {"loop", sound.loop}, {"volume", sound.volume}};
+      sources[id] = {{"playing", sound.playing},
+                     {"loop", sound.loop},
+                     {"volume", sound.volume},
+                     {"time", audio->GetSoundTime(id)},
+                     {"plays", sound.timesPlayed}};
     }
+    if (audio->CurrentMusicId()) music["id"] = *audio->CurrentMusicId();
+    music["playing"] = audio->MusicPlaying();
+    music["volume"] = audio->MusicVolume();
+    music["time"] = audio->MusicSource() ? audio->MusicSource()->Time() : 0.0f;
   }
-  return {{"paused", false},
-          {"pitch", audio ? audio->GlobalPitch() : 1.0f},
-          {"music", {{"id", audio ? audio->MusicId() : ""}, {"playing", audio && audio->MusicPlaying()}}},
+  const engine::Audio* output = engine.GetModule<engine::Audio>();
+  return {{"output", output ? output->Output() : "none"},
+          {"paused", output && output->Paused()},
+          {"soundEnabled", audio ? audio->EnableSound() : true},
+          {"musicEnabled", audio ? audio->EnableMusic() : true},
+          {"pitch", audio ? audio->GetGlobalPitch() : 1.0f},
+          {"music", music},
           {"sources", sources}};
 }
 
@@ -74,7 +89,7 @@ void WriteGameDump(engine::Engine& engine, Json& dump) {
                  {"position", {position.x, position.y, position.z}},
                  {"aiEnabled", car && car->AiEnabled()}};
 
-  dump["audio"] = Audio(global ? global->AudioMgr() : nullptr);
+  dump["audio"] = Audio(engine, global ? global->AudioMgr() : nullptr);
 
   Soc* social = global ? global->Social() : nullptr;
   Json rows = Json::array();

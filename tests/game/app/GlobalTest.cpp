@@ -155,11 +155,11 @@ TEST(Global, LeaderboardUpdatesReachTheHud) {
   EXPECT_EQ(scene.Hud().RankOutOf(), 57u);
 }
 
-TEST(Global, LoadLevelStopsEverySoundAndLoadsAtTheEndOfTheFrame) {
+TEST(Global, LoadLevelStopsEveryEffectAndLoadsAtTheEndOfTheFrame) {
   GameScene scene;
   Global& root = scene.Root();
   root.LoadLevel("Splash");
-  EXPECT_FALSE(root.AudioMgr()->MusicPlaying());
+  EXPECT_TRUE(root.AudioMgr()->MusicPlaying()) << "the music plays on through a load";
   EXPECT_FALSE(root.AudioMgr()->Sounds().at("Engine").playing);
   EXPECT_EQ(scene.game.engine.SceneName(), "MainMenu") << "not yet";
   scene.game.RunFrames(1);
