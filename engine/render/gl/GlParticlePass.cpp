@@ -171,7 +171,9 @@ void ParticlePass::Draw(const Matrix& viewProjection, const Transform& camera,
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // Colour blends by the ink's alpha; alpha adds up, so ink over an opaque picture (a render
+  // target that becomes a photo) leaves it opaque.
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(s.program);
   glUniformMatrix4fv(s.viewProjection, 1, GL_FALSE, viewProjection.data());
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.vertices.size()));

@@ -187,7 +187,9 @@ void TextPass::Draw(const Matrix& viewProjection, std::uint32_t layerMask) {
   glBindTexture(GL_TEXTURE_2D, s.atlas);
   glBindVertexArray(s.vertexArray);
   glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // Colour blends by the ink's alpha; alpha adds up, so ink over an opaque picture (a render
+  // target that becomes a photo) leaves it opaque.
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
