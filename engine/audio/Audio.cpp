@@ -430,6 +430,16 @@ void Audio::Snapshot() {
 // ---- global pause ------------------------------------------------------------------------------
 
 void Audio::SetPaused(bool value) {
+  pauseRequested = value;
+  ApplyPause(pauseRequested || applicationPaused);
+}
+
+void Audio::ApplicationPaused(Engine& /*engine*/, bool value) {
+  applicationPaused = value;
+  ApplyPause(pauseRequested || applicationPaused);
+}
+
+void Audio::ApplyPause(bool value) {
   if (paused == value) return;
   paused = value;
   if (output) output->MakeCurrent();

@@ -78,9 +78,14 @@ class Audio final : public EngineModule {
   // Pauses every source at once: positions freeze, sources that were playing still answer
   // IsPlaying, and their settings are untouched. Resuming carries each on from where it was.
   // Sources started during the pause wait at their start. Repeating the current state does
-  // nothing.
+  // nothing. The application going to the background (losing focus, minimised) pauses the
+  // same way on its own, and coming back resumes unless the game's pause still holds.
   void SetPaused(bool paused);
-  bool Paused() const { return paused; }
+  // The game's pause, as asked with SetPaused.
+  bool Paused() const { return pauseRequested; }
+  // Whether the sources are held now: the game's pause or the application's.
+  bool Silent() const { return paused; }
+  void ApplicationPaused(Engine& engine, bool paused) override;
 
   // ---- the output ----------------------------------------------------------------------------
   // "device", "loopback" or "none".
@@ -118,6 +123,7 @@ class Audio final : public EngineModule {
   bool VoicePlaying(const AudioVoice& voice) const;
   float VoiceTime(const AudioVoice& voice) const;
 
+  void ApplyPause(bool paused);
   void OpenOutput(AudioOutput output);
   void CloseOutput();
   void MoveTo(AudioOutput output);
@@ -146,7 +152,9 @@ class Audio final : public EngineModule {
   std::vector<float> scratch;
   // Frames owed to the loopback mix: the fraction of a frame not rendered yet.
   double pendingFrames = 0;
-  bool paused = false;
+  bool paused = false;  // in effect now
+  bool pauseRequested = false;
+  bool applicationPaused = false;
 };
 
 }  // namespace engine

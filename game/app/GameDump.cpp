@@ -54,6 +54,7 @@ Json Audio(engine::Engine& engine, const AudioMgr* audio) {
   const engine::Audio* output = engine.GetModule<engine::Audio>();
   return {{"output", output ? output->Output() : "none"},
           {"paused", output && output->Paused()},
+          {"silent", output && output->Silent()},
           {"soundEnabled", audio ? audio->EnableSound() : true},
           {"musicEnabled", audio ? audio->EnableMusic() : true},
           {"pitch", audio ? audio->GetGlobalPitch() : 1.0f},

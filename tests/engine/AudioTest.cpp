@@ -393,6 +393,27 @@ TEST_P(AudioSourceTest, TheGlobalPauseFreezesEverySource) {
   EXPECT_NEAR(held.Time(), 0.5f, 1e-4);
 }
 
+TEST_P(AudioSourceTest, TheApplicationsPauseMutesUntilItComesBackAndTheGamesPauseHolds) {
+  AudioSource& engineHum = Source();
+  engineHum.SetLoop(true);
+  engineHum.Play();
+  Run(30);
+  engine.SetPaused(true);  // focus lost
+  EXPECT_TRUE(audio.Silent());
+  EXPECT_FALSE(audio.Paused()) << "the game's own pause is another matter";
+  Run(30);
+  EXPECT_NEAR(engineHum.Time(), 0.5f, 1e-4);
+  audio.SetPaused(true);  // an advert comes up meanwhile
+  engine.SetPaused(false);
+  Run(30);
+  EXPECT_TRUE(audio.Silent()) << "the advert still covers the screen";
+  EXPECT_NEAR(engineHum.Time(), 0.5f, 1e-4);
+  audio.SetPaused(false);
+  Run(15);
+  EXPECT_FALSE(audio.Silent());
+  EXPECT_NEAR(engineHum.Time(), 0.75f, 1e-4);
+}
+
 TEST_P(AudioSourceTest, SwitchingOutputsCarriesTheSourcesOn) {
   AudioSource& loop = Source();
   loop.SetLoop(true);
