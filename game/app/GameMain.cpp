@@ -27,6 +27,11 @@ extern "C" void OnInterrupt(int) { interrupted = true; }
 void DescribeSettings() {
   engine::RegisterSettingHelp("social.leaderboardInfamousDrivers",
                               "identifier of the tickets leaderboard");
+  engine::RegisterSettingHelp("audio.output",
+                              "auto (a window plays on the sound device, fixed-frame runs on a "
+                              "silent loopback), device, loopback or none");
+  engine::RegisterSettingHelp("audio.device", "the sound device to open (empty: the default)");
+  engine::RegisterSettingHelp("share.StoreUri", "the store page address sent with a shared photo");
 }
 
 // Runs frames on the fixed clock, and stops cleanly on Ctrl-C so that the quit notifications
