@@ -14,9 +14,8 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/gl/GlContext.h"
 #include "engine/render/gl/GlRenderer.h"
-#include "support/OffscreenGl.h"
+#include "support/RenderFixture.h"
 #include "support/TestEngine.h"
 
 namespace whirlix::enginetest {
@@ -40,30 +39,9 @@ Particle Still(Vector3 position, float size, Color color) {
   return p;
 }
 
-class ParticleRenderTest : public ::testing::Test {
+class ParticleRenderTest : public testing::RenderFixture {
  protected:
-  void SetUp() override {
-    std::string error;
-    context = testing::OffscreenGl(Size, Size, error);
-    if (!context) GTEST_SKIP() << "no GL context: " << error;
-    engine::EngineSettings settings;
-    settings.dataDir = dataDir.Path();
-    settings.assetRoots = {testing::TestData("engine-world")};
-    settings.screenWidth = Size;
-    settings.screenHeight = Size;
-    game = std::make_unique<engine::Engine>(std::move(settings));
-    try {
-      renderer = &static_cast<engine::GlRenderer&>(
-          game->AddModule(std::make_unique<engine::GlRenderer>()));
-    } catch (const std::runtime_error& failure) {
-      GTEST_SKIP() << context->RendererName() << ": " << failure.what();
-    }
-    game->World().SetAmbientLight({0.3f, 0.3f, 0.3f, 1});
-  }
-  void TearDown() override {
-    game.reset();  // the renderer frees its GL objects while the context lives
-    context.reset();
-  }
+  void SetUp() override { StartRenderer(Size, {testing::TestData("engine-world")}); }
 
   engine::Camera& AddCamera(Vector3 position, Vector3 lookAt = {0, 0, 0}) {
     engine::GameObject& object = game->World().CreateObject("Camera");
@@ -83,15 +61,6 @@ class ParticleRenderTest : public ::testing::Test {
     system.SetParticles(particles);
     return system;
   }
-  engine::PixelImage Frame() {
-    game->RunFrame();
-    return renderer->ReadPixels();
-  }
-
-  testing::TempDir dataDir;
-  std::unique_ptr<engine::GlContext> context;
-  std::unique_ptr<engine::Engine> game;
-  engine::GlRenderer* renderer = nullptr;
 };
 
 bool IsBlack(Color pixel) {

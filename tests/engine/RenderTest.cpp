@@ -1,7 +1,6 @@
 // The GL renderer drawing a scene built in code into a hidden 64 x 64 window on SDL's offscreen
 // video driver (real GL, no display server), checked pixel by pixel.
 
-#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,8 +16,8 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/gl/GlContext.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "support/RenderFixture.h"
 #include "support/TestEngine.h"
 
 namespace whirlix::enginetest {
@@ -29,33 +28,9 @@ using engine::Vector3;
 
 constexpr int Size = 64;
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public testing::RenderFixture {
  protected:
-  void SetUp() override {
-    // llvmpipe runs far slower with glibc's default heap trimming.
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string error;
-    context = engine::GlContext::CreateHidden(Size, Size, error);
-    if (!context) GTEST_SKIP() << "no GL context: " << error;
-    engine::EngineSettings settings;
-    settings.dataDir = dataDir.Path();
-    settings.assetRoots = {testing::TestData("engine-world")};
-    settings.screenWidth = Size;
-    settings.screenHeight = Size;
-    game = std::make_unique<engine::Engine>(std::move(settings));
-    try {
-      renderer = &static_cast<engine::GlRenderer&>(
-          game->AddModule(std::make_unique<engine::GlRenderer>()));
-    } catch (const std::runtime_error& failure) {
-      GTEST_SKIP() << context->RendererName() << ": " << failure.what();
-    }
-    game->World().SetAmbientLight({0.3f, 0.3f, 0.3f, 1});
-  }
-  void TearDown() override {
-    game.reset();  // the renderer frees its GL objects while the context lives
-    context.reset();
-  }
+  void SetUp() override { StartRenderer(Size, {testing::TestData("engine-world")}); }
 
   engine::Camera& AddCamera(const std::string& name, Vector3 position) {
     engine::GameObject& object = game->World().CreateObject(name);
@@ -74,15 +49,6 @@ class RenderTest : public ::testing::Test {
     box.color = color;
     return box;
   }
-  engine::PixelImage Frame() {
-    game->RunFrame();
-    return renderer->ReadPixels();
-  }
-
-  testing::TempDir dataDir;
-  std::unique_ptr<engine::GlContext> context;
-  std::unique_ptr<engine::Engine> game;
-  engine::GlRenderer* renderer = nullptr;
 };
 
 bool IsBlack(Color pixel) {

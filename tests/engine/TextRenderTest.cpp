@@ -2,7 +2,6 @@
 // window on SDL's offscreen video driver (real GL, real stb_truetype), checked by where the
 // ink lands and what colour it has.
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -18,8 +17,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextMesh.h"
-#include "engine/render/gl/GlContext.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "support/RenderFixture.h"
 #include "support/TestEngine.h"
 
 namespace whirlix::enginetest {
@@ -80,34 +79,14 @@ std::vector<std::pair<int, int>> InkBands(const PixelImage& image) {
   return bands;
 }
 
-class TextRenderTest : public ::testing::Test {
+class TextRenderTest : public testing::RenderFixture {
  protected:
   void SetUp() override {
-    // llvmpipe runs far slower with glibc's default heap trimming.
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string error;
-    context = engine::GlContext::CreateHidden(Size, Size, error);
-    if (!context) GTEST_SKIP() << "no GL context: " << error;
-    engine::EngineSettings settings;
-    settings.dataDir = dataDir.Path();
     // The game's asset folders: the build's generated assets hold the HUD font, the source
     // tree's the layer names.
-    settings.assetRoots = engine::Resources::DefaultRoots();
-    settings.screenWidth = Size;
-    settings.screenHeight = Size;
-    game = std::make_unique<engine::Engine>(std::move(settings));
+    StartRenderer(Size, engine::Resources::DefaultRoots());
+    if (IsSkipped()) return;
     ASSERT_TRUE(game->Resources().Resolve("fonts/Hud.ttf")) << "no HUD font: build first";
-    try {
-      renderer = &static_cast<engine::GlRenderer&>(
-          game->AddModule(std::make_unique<engine::GlRenderer>()));
-    } catch (const std::runtime_error& failure) {
-      GTEST_SKIP() << context->RendererName() << ": " << failure.what();
-    }
-  }
-  void TearDown() override {
-    game.reset();  // the renderer frees its GL objects while the context lives
-    context.reset();
   }
 
   // An orthographic camera at z = -5 looking along +z, 16 pixels per unit.
@@ -131,15 +110,6 @@ class TextRenderTest : public ::testing::Test {
     mesh.anchor = anchor;
     return mesh;
   }
-  PixelImage Frame() {
-    game->RunFrame();
-    return renderer->ReadPixels();
-  }
-
-  testing::TempDir dataDir;
-  std::unique_ptr<engine::GlContext> context;
-  std::unique_ptr<engine::Engine> game;
-  engine::GlRenderer* renderer = nullptr;
 };
 
 TEST_F(TextRenderTest, TextShowsWhereTheCameraPutsItInItsColour) {
