@@ -17,11 +17,11 @@
 
 #include "engine/core/EngineModule.h"
 #include "engine/particles/ParticleSystem.h"
-#include "engine/platform/headless/HeadlessPlatform.h"
-#include "game/app/Global.h"
 #include "game/driving/PlatformRotation.h"
 #include "game/driving/Player.h"
 #include "support/TestEngine.h"
+
+#include "BenchGame.h"
 
 namespace {
 
@@ -92,17 +92,9 @@ void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
 
 namespace {
 
-// Frames run before measuring: the splash (one second) and the menu's first second, so that
-// every start-up allocation and scene load is behind us.
-constexpr int SettleFrames = 120;
-
 void MainMenuFrame(benchmark::State& state) {
   whirlix::testing::TestEngine game;
-  // As `whirlix --headless` runs: the headless platform, with an empty script.
-  game.engine.SetPlatform(std::make_unique<engine::HeadlessPlatform>());
-  game.engine.LoadSceneNow("Splash");
-  game.RunFrames(SettleFrames);
-  if (game.engine.SceneName() != "MainMenu") {
+  if (!whirlix::bench::SettleInMainMenu(game)) {
     state.SkipWithError("the main menu did not load");
     return;
   }
@@ -150,16 +142,6 @@ class StepEnd final : public engine::EngineModule {
   StepClock* clock;
 };
 
-// Every particle system of the car.
-std::vector<engine::ParticleSystem*> CarParticles(whirlix::Player& car) {
-  std::vector<engine::ParticleSystem*> systems;
-  for (const auto& exhaust : car.exhausts) systems.push_back(exhaust.Get());
-  systems.push_back(car.smoke.Get());
-  for (const auto& wheel : car.FrontWheelsSmoke()) systems.push_back(wheel.Get());
-  for (const auto& wheel : car.BackWheelsSmoke()) systems.push_back(wheel.Get());
-  return systems;
-}
-
 // The main menu with the autopilot driving the car, its crash smoke and wheel smoke playing
 // next to the exhaust, the platform turning at the argument's degrees per second; the frames are
 // the same as MainMenuFrame's otherwise. At the menu's 50 the tyres never skid, so the wheel
@@ -167,16 +149,12 @@ std::vector<engine::ParticleSystem*> CarParticles(whirlix::Player& car) {
 // sideways fast enough.
 void DrivingFrame(benchmark::State& state) {
   whirlix::testing::TestEngine game;
-  game.engine.SetPlatform(std::make_unique<engine::HeadlessPlatform>());
-  game.engine.LoadSceneNow("Splash");
-  game.RunFrames(SettleFrames);
-  engine::GameObject* root = game.engine.World().Find("/Global");
-  whirlix::Player* car = root ? root->RequireComponent<whirlix::Global>().Player() : nullptr;
-  if (game.engine.SceneName() != "MainMenu" || !car) {
+  whirlix::Player* car = whirlix::bench::DriveInMainMenu(game);
+  if (!car) {
     state.SkipWithError("the main menu did not load with a car");
     return;
   }
-  std::vector<engine::ParticleSystem*> systems = CarParticles(*car);
+  std::vector<engine::ParticleSystem*> systems = whirlix::bench::CarParticles(*car);
   // The car smokes as it would just after a crash and while its tyres skid, but drives on.
   for (engine::ParticleSystem* system : systems) system->Play();
   game.Get("/Base/Platform").RequireComponent<whirlix::PlatformRotation>().speed =
