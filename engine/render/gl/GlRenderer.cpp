@@ -42,6 +42,66 @@ using gl::Multiply;
 using gl::ProjectionMatrix;
 using gl::ViewMatrix;
 
+// The inverse transpose of the model matrix's 3 x 3 part (column-major), which carries normals
+// to world space under any scale; computed once per mesh and frame rather than per vertex.
+std::array<float, 9> NormalMatrix(const Matrix& m) {
+  const float a = m[0], b = m[4], c = m[8];   // row 0
+  const float d = m[1], e = m[5], f = m[9];   // row 1
+  const float g = m[2], h = m[6], i = m[10];  // row 2
+  const float ca = e * i - f * h, cb = -(d * i - f * g), cc = d * h - e * g;
+  const float determinant = a * ca + b * cb + c * cc;
+  const float k = std::abs(determinant) > 1e-20f ? 1 / determinant : 0;
+  // The inverse transpose is the cofactor matrix over the determinant.
+  const float cofactor[3][3] = {{ca, cb, cc},
+                                {-(b * i - c * h), a * i - c * g, -(a * h - b * g)},
+                                {b * f - c * e, -(a * f - c * d), a * e - b * d}};
+  std::array<float, 9> out{};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) out[column * 3 + row] = cofactor[row][column] * k;
+  }
+  return out;
+}
+
+// A plane n·p + d = 0 with n pointing into the view.
+struct Plane {
+  Vector3 normal;
+  float d;
+};
+
+// The six planes of the view volume of a view-projection matrix (world space), each normalised
+// so that n·p + d is a distance.
+std::array<Plane, 6> FrustumPlanes(const Matrix& m) {
+  auto row = [&m](int r) { return std::array<float, 4>{m[r], m[4 + r], m[8 + r], m[12 + r]}; };
+  const std::array<float, 4> x = row(0), y = row(1), z = row(2), w = row(3);
+  std::array<Plane, 6> planes;
+  const std::array<float, 4>* sides[3] = {&x, &y, &z};
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int sign = 0; sign < 2; ++sign) {
+      const std::array<float, 4>& side = *sides[axis];
+      float k = sign == 0 ? 1.0f : -1.0f;
+      Vector3 n{w[0] + k * side[0], w[1] + k * side[1], w[2] + k * side[2]};
+      float d = w[3] + k * side[3];
+      float length = n.Magnitude();
+      planes[axis * 2 + sign] = length > 0 ? Plane{n / length, d / length} : Plane{n, d};
+    }
+  }
+  return planes;
+}
+
+// Whether any of the sphere can be in the view.
+bool SphereInFrustum(const std::array<Plane, 6>& planes, Vector3 center, float radius) {
+  for (const Plane& plane : planes) {
+    if (Vector3::Dot(plane.normal, center) + plane.d < -radius) return false;
+  }
+  return true;
+}
+
+// Half the diagonal of the model's unit cube: the radius of a sphere holding the primitive.
+float BoundingRadius(const Matrix& m) {
+  Vector3 x{m[0], m[1], m[2]}, y{m[4], m[5], m[6]}, z{m[8], m[9], m[10]};
+  return 0.5f * std::sqrt(x.SqrMagnitude() + y.SqrMagnitude() + z.SqrMagnitude());
+}
+
 // ---- primitives ------------------------------------------------------------------------------
 
 enum class Primitive { Box, Cylinder, Sphere, Quad, Count };
@@ -143,39 +203,45 @@ void BuildSphere(MeshBuilder& builder) {
 
 // ---- shaders ---------------------------------------------------------------------------------
 
+// Lighting is worked out per vertex: the primitives are flat-faced or finely divided, so it
+// looks the same as per pixel, and it keeps the fragment shader to a multiply, which is what a
+// software rasteriser (and a phone) spends most of a frame on.
 constexpr const char* VertexShader = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 uv;
 uniform mat4 model;
+uniform mat3 normalMatrix;
 uniform mat4 viewProjection;
-out vec3 worldNormal;
+uniform bool unlit;
+uniform vec3 ambient;
+uniform vec3 lightDirection;
+uniform vec3 lightColor;
+out vec3 lighting;
 out vec2 textureUv;
 void main() {
-  worldNormal = transpose(inverse(mat3(model))) * normal;
+  if (unlit) {
+    lighting = vec3(1.0);
+  } else {
+    float diffuse = max(dot(normalize(normalMatrix * normal), -lightDirection), 0.0);
+    lighting = ambient + lightColor * diffuse;
+  }
   textureUv = uv;
   gl_Position = viewProjection * model * vec4(position, 1.0);
 }
 )";
 
 constexpr const char* FragmentShader = R"(
-in vec3 worldNormal;
+in vec3 lighting;
 in vec2 textureUv;
 uniform vec4 color;
 uniform sampler2D mainTexture;
-uniform bool unlit;
-uniform vec3 ambient;
-uniform vec3 lightDirection;
-uniform vec3 lightColor;
+uniform bool textured;
 out vec4 fragColor;
 void main() {
-  vec4 surface = color * texture(mainTexture, textureUv);
-  if (unlit) {
-    fragColor = surface;
-  } else {
-    float diffuse = max(dot(normalize(worldNormal), -lightDirection), 0.0);
-    fragColor = vec4(surface.rgb * (ambient + lightColor * diffuse), surface.a);
-  }
+  // Untextured meshes skip the sampling.
+  vec4 surface = textured ? color * texture(mainTexture, textureUv) : color;
+  fragColor = vec4(surface.rgb * lighting, surface.a);
 }
 )";
 
@@ -196,7 +262,7 @@ constexpr const char* FontAsset = "fonts/Hud.ttf";
 
 struct GlRenderer::Resources {
   GLuint program = 0, vertexArray = 0, vertexBuffer = 0, white = 0;
-  GLint model = -1, viewProjection = -1, color = -1, mainTexture = -1, unlit = -1, ambient = -1,
+  GLint model = -1, normalMatrix = -1, viewProjection = -1, color = -1, mainTexture = -1, textured = -1, unlit = -1, ambient = -1,
         lightDirection = -1, lightColor = -1;
   struct Range {
     GLint first = 0;
@@ -225,6 +291,9 @@ struct GlRenderer::Resources {
 
 struct GlRenderer::Item {
   Matrix model;
+  std::array<float, 9> normalMatrix;  // the inverse transpose of the model's 3 x 3 part
+  float radius;                       // of the bounding sphere, world units
+  float distance;                     // its far side along the current camera's forward axis
   Color color;
   const Texture* texture;
   bool unlit;
@@ -303,8 +372,8 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   if (epoxy_gl_version() < 33) throw std::runtime_error("GlRenderer: needs OpenGL 3.3");
   gl->program = gl::BuildProgram("GlRenderer", VertexShader, FragmentShader);
   for (auto [location, name] :
-       {std::pair{&gl->model, "model"}, {&gl->viewProjection, "viewProjection"}, {&gl->color, "color"},
-        {&gl->mainTexture, "mainTexture"}, {&gl->unlit, "unlit"}, {&gl->ambient, "ambient"},
+       {std::pair{&gl->model, "model"}, {&gl->normalMatrix, "normalMatrix"}, {&gl->viewProjection, "viewProjection"}, {&gl->color, "color"},
+        {&gl->mainTexture, "mainTexture"}, {&gl->textured, "textured"}, {&gl->unlit, "unlit"}, {&gl->ambient, "ambient"},
         {&gl->lightDirection, "lightDirection"}, {&gl->lightColor, "lightColor"}}) {
     *location = glGetUniformLocation(gl->program, name);
   }
@@ -379,9 +448,9 @@ void GlRenderer::Gather(Engine& engine) {
       std::optional<Primitive> primitive = PrimitiveNamed(mesh->mesh);
       if (!primitive) return;
       MeshRenderer::Look look = mesh->DrawnLook();
-      items.push_back({ModelMatrix(mesh->Transform(), mesh->center, mesh->size), look.color,
-                       look.texture, look.unlit, static_cast<int>(*primitive),
-                       mesh->GameObject().Layer()});
+      Matrix model = ModelMatrix(mesh->Transform(), mesh->center, mesh->size);
+      items.push_back({model, NormalMatrix(model), BoundingRadius(model), 0, look.color, look.texture, look.unlit,
+                       static_cast<int>(*primitive), mesh->GameObject().Layer()});
     } else if (auto* text = dynamic_cast<TextMesh*>(&component)) {
       if (gl->text) gl->text->Add(*text);
     } else if (auto* system = dynamic_cast<ParticleSystem*>(&component)) {
@@ -475,15 +544,38 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
   glUniform1i(gl->mainTexture, 0);
   glActiveTexture(GL_TEXTURE0);
   glUniformMatrix4fv(gl->viewProjection, 1, GL_FALSE, viewProjection.data());
-  for (const Item& item : items) {
+  // Near meshes first: what they hide fails the depth test before it is shaded, which is most
+  // of a frame's cost on a software rasteriser.
+  const Vector3 eye = camera.Transform().Position(), forward = camera.Transform().Forward();
+  const std::array<Plane, 6> frustum = FrustumPlanes(viewProjection);
+  order.clear();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Item& item = items[i];
     if (item.layer < 0 || item.layer >= Layers::MaxLayers) continue;
     if (!(drawn & (std::uint32_t(1) << item.layer))) continue;
+    if (!SphereInFrustum(frustum, {item.model[12], item.model[13], item.model[14]}, item.radius)) {
+      continue;
+    }
+    // Sorted by the far side of the mesh's bounding sphere, so that a large mesh (the ground
+    // under everything) comes after the small ones lying on it and is shaded only where they
+    // leave it showing.
+    Vector3 at{item.model[12], item.model[13], item.model[14]};
+    item.distance = Vector3::Dot(at - eye, forward) + item.radius;
+    order.push_back(static_cast<int>(i));
+  }
+  std::sort(order.begin(), order.end(), [this](int a, int b) {
+    return items[a].distance != items[b].distance ? items[a].distance < items[b].distance : a < b;
+  });
+  for (int index : order) {
+    const Item& item = items[index];
     // A camera never samples the target it draws into.
     if (camera.targetTexture && item.texture == camera.targetTexture) continue;
     glBindTexture(GL_TEXTURE_2D, gl->TextureFor(item.texture));
     glUniformMatrix4fv(gl->model, 1, GL_FALSE, item.model.data());
+    glUniformMatrix3fv(gl->normalMatrix, 1, GL_FALSE, item.normalMatrix.data());
     glUniform4f(gl->color, item.color.r, item.color.g, item.color.b, item.color.a);
     glUniform1i(gl->unlit, item.unlit ? 1 : 0);
+    glUniform1i(gl->textured, item.texture ? 1 : 0);
     const Resources::Range& range = gl->ranges[item.primitive];
     glDrawArrays(GL_TRIANGLES, range.first, range.count);
   }

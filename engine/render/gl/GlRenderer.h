@@ -64,6 +64,7 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   std::unique_ptr<Resources> gl;
   std::vector<CameraEntry> cameras;
   std::vector<Item> items;
+  std::vector<int> order;  // the items one camera draws, nearest first
   int lastWidth = 0;
   int lastHeight = 0;
   std::optional<std::filesystem::path> screenshot;
