@@ -2,10 +2,14 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <malloc.h>
 
 namespace engine {
 
 std::unique_ptr<GlContext> GlContext::CreateHidden(int width, int height, std::string& error) {
+  // Mesa's software rasteriser frees and takes back large blocks every frame; with glibc's
+  // default heap trimming that runs about three times slower.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("SDL video is not available: ") + SDL_GetError();
     return nullptr;
