@@ -22,7 +22,12 @@
 #include "game/flow/ButtonPlay.h"
 #include "game/flow/ButtonRestart.h"
 #include "game/flow/Ui.h"
+#include "game/garage/ButtonGarage.h"
+#include "game/garage/ButtonGarageBuyVirtual.h"
+#include "game/garage/ButtonGarageInvite.h"
+#include "game/garage/ButtonGarageSelect.h"
 #include "game/garage/Garage.h"
+#include "game/garage/GarageCameraFit.h"
 #include "game/profile/UserData.h"
 #include "game/settings/ButtonLink.h"
 #include "game/settings/ButtonPrivacyPoilcy.h"
@@ -50,6 +55,10 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<ButtonCamera>("ButtonCamera");
   ComponentRegistry::Register<ButtonShare>("ButtonShare");
   ComponentRegistry::Register<ShareRenderTexture>("ShareRenderTexture");
+  ComponentRegistry::Register<ButtonGarage>("ButtonGarage");
+  ComponentRegistry::Register<ButtonGarageBuyVirtual>("ButtonGarageBuyVirtual");
+  ComponentRegistry::Register<ButtonGarageInvite>("ButtonGarageInvite");
+  ComponentRegistry::Register<ButtonGarageSelect>("ButtonGarageSelect");
   ComponentRegistry::Register<ButtonLeaderboard>("ButtonLeaderboard");
   ComponentRegistry::Register<ButtonLeaderboardBack>("ButtonLeaderboardBack");
   ComponentRegistry::Register<ButtonMenu>("ButtonMenu");
@@ -67,6 +76,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<Entity>("Entity");
   ComponentRegistry::Register<EntityCoin>("EntityCoin");
   ComponentRegistry::Register<Garage>("Garage");
+  ComponentRegistry::Register<GarageCameraFit>("GarageCameraFit");
   ComponentRegistry::Register<Global>("Global");
   ComponentRegistry::Register<HudCanvas>("HudCanvas");
   ComponentRegistry::Register<HudSplashScreen>("HudSplashScreen");

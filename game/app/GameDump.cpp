@@ -10,6 +10,7 @@
 #include "game/driving/PlatformRotation.h"
 #include "game/driving/Player.h"
 #include "game/flow/Ui.h"
+#include "game/garage/Garage.h"
 #include "game/profile/UserData.h"
 #include "game/social/Soc.h"
 
@@ -62,6 +63,36 @@ Json Audio(engine::Engine& engine, const AudioMgr* audio) {
           {"sources", sources}};
 }
 
+// Whether the garage is open, the focused car, each car of the row (its template's name and
+// whether it is locked), the control under the garage screen and the model of the car in use.
+Json GarageState(engine::World& world, const Player* car) {
+  engine::GameObject* object = world.FindWithTag("Garage");
+  Garage* garage = object ? object->GetComponent<Garage>() : nullptr;
+  Json cars = Json::array();
+  const Global* global = FindGlobal(world);
+  const UserData* profile = global ? global->UserData() : nullptr;
+  if (garage) {
+    for (std::size_t i = 0; i < garage->collection.size(); ++i) {
+      const engine::GameObject* model = garage->collection[i].car.Get();
+      bool locked = profile && i < profile->CarLock().size() && profile->CarLock()[i];
+      cars.push_back({{"name", model ? model->Name() : ""}, {"locked", locked}});
+    }
+  }
+  std::string control;
+  if (engine::GameObject* ui = world.Find("/Ui")) {
+    if (engine::Transform* holder = ui->Transform().Find("Garage/Back")) {
+      for (engine::Transform* child : holder->Children()) {
+        if (!child->GameObject().DestroyRequested()) control = child->GameObject().Name();
+      }
+    }
+  }
+  return {{"open", garage && garage->IsActive()},
+          {"focus", garage ? garage->CarInFocusIdx() : 0},
+          {"cars", cars},
+          {"control", control},
+          {"model", car ? TemplateName(car->GameObject().Name()) : ""}};
+}
+
 }  // namespace
 
 void WriteGameDump(engine::Engine& engine, Json& dump) {
@@ -91,6 +122,8 @@ void WriteGameDump(engine::Engine& engine, Json& dump) {
                  {"aiEnabled", car && car->AiEnabled()}};
 
   dump["audio"] = Audio(engine, global ? global->AudioMgr() : nullptr);
+
+  dump["garage"] = GarageState(world, car);
 
   Soc* social = global ? global->Social() : nullptr;
   Json rows = Json::array();

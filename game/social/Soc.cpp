@@ -12,6 +12,8 @@ void Soc::Awake() {
   achievement25Tickets = config.GetString("social.achievement25Tickets", "Get25Tickets");
   achievement50Tickets = config.GetString("social.achievement50Tickets", "Get50Tickets");
   achievement100Tickets = config.GetString("social.achievement100Tickets", "Get100Tickets");
+  achievementUnlockAllCars =
+      config.GetString("social.achievementUnlockAllCars", "UnlockAllCars");
 }
 
 void Soc::Init() {

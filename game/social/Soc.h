@@ -40,6 +40,8 @@ class Soc final : public engine::Component {
   const std::string& Achievement25Tickets() const { return achievement25Tickets; }
   const std::string& Achievement50Tickets() const { return achievement50Tickets; }
   const std::string& Achievement100Tickets() const { return achievement100Tickets; }
+  // The achievement for unlocking every car of the garage, from configuration.
+  const std::string& AchievementUnlockAllCars() const { return achievementUnlockAllCars; }
 
   void OnAuthenticated(std::function<void(bool)> handler) { authenticated = std::move(handler); }
   void OnInitialized(std::function<void(bool)> handler) { initialized = std::move(handler); }
@@ -83,6 +85,7 @@ class Soc final : public engine::Component {
   std::string achievement25Tickets;
   std::string achievement50Tickets;
   std::string achievement100Tickets;
+  std::string achievementUnlockAllCars;
   int initCalls = 0;
   std::vector<std::pair<std::string, std::int64_t>> reportedScores;
   std::vector<std::string> reportedAchievements;
