@@ -5,48 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "EngineFixtures.h"
 #include "engine/animation/Animator.h"
-
-namespace {
-
-thread_local bool countAllocations = false;
-thread_local long allocations = 0;
-
-}  // namespace
-
-// GCC takes free() in a replaced operator delete for a mismatch with operator new.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-  if (countAllocations) ++allocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
+#include "support/AllocationCounter.h"
 
 namespace whirlix::enginetest {
 namespace {
 
-// The allocations `run` makes on this thread.
-template <class Run>
-long AllocationsOf(Run run) {
-  allocations = 0;
-  countAllocations = true;
-  run();
-  countAllocations = false;
-  return allocations;
-}
+using testing::AllocationsOf;
 
 TEST(AnimatorAllocationTest, FramesDoNotAllocateOnceBound) {
   Harness stage("engine-animation");
