@@ -1,11 +1,21 @@
 #include "engine/platform/DesktopDevice.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/crypto/Crypto.h"
 #include "engine/platform/Platform.h"
+#include "engine/storage/FileOps.h"
 
 namespace engine {
 namespace {
@@ -27,10 +37,59 @@ std::string FieldText(std::string_view name, std::string_view value) {
   return out;
 }
 
+bool IsDeviceId(std::string_view text) {
+  if (text.size() != DesktopDevice::DeviceIdDigits) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::string NewDeviceId() {
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string id;
+  for (unsigned char byte : crypto::RandomBytes(DesktopDevice::DeviceIdDigits / 2)) {
+    id += Hex[byte >> 4];
+    id += Hex[byte & 15];
+  }
+  return id;
+}
+
+// Writes `text` to `file` the way the settings store writes: a temporary file beside it, synced,
+// then renamed over it, so that a crash leaves the old file or the new one, never half of one.
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view text) {
+  std::shared_ptr<FileOps> files = DefaultFileOps();
+  std::filesystem::path temporary = file;
+  temporary += ".tmp";
+  auto fail = [&](const char* step) {
+    return std::runtime_error(std::string(step) + " " + temporary.string() + ": " +
+                              std::strerror(errno));
+  };
+  int fd = files->Open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw fail("cannot create");
+  bool written = files->Write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  bool synced = written && files->Fsync(fd) == 0;
+  int savedErrno = errno;
+  files->Close(fd);
+  errno = savedErrno;
+  if (!synced) {
+    files->Unlink(temporary);
+    throw fail(written ? "cannot sync" : "cannot write");
+  }
+  if (files->Rename(temporary, file) != 0) throw fail("cannot rename");
+  files->FsyncDirectory(file.parent_path());
+}
+
 }  // namespace
 
 DeviceBridge& DeviceBridge::Of(Engine& engine) {
   if (auto* bridge = engine.GetModule<DeviceBridge>()) return *bridge;
+#ifdef __ANDROID__
+  // A desktop bridge on a phone would share nothing and quit on the back key.
+  throw std::logic_error(
+      "no device bridge: the Android entry adds the JNI one (JniDevice::Attach) before the "
+      "first frame");
+#endif
   return static_cast<DeviceBridge&>(engine.AddModule(std::make_unique<DesktopDevice>(engine)));
 }
 
@@ -71,6 +130,50 @@ void DesktopDevice::ShareImage(std::string_view subject, std::string_view text,
   if (engine.Platform()->SetClipboardText(text)) Log::Info("share", "the text is on the clipboard");
   // Headless platforms open nothing; a desktop shows the photo in its viewer.
   engine.Platform()->OpenURL(uri);
+}
+
+std::optional<std::string> DesktopDevice::UniqueDeviceId() {
+  if (deviceId) return deviceId;
+  if (engine.DataDir().empty()) {
+    Log::Warning("device", "no data folder to keep the device id in; there is none");
+    return std::nullopt;
+  }
+  deviceId = LoadOrMakeDeviceId(engine.DataDir() / DeviceIdFile);
+  return deviceId;
+}
+
+std::optional<std::string> DesktopDevice::LoadOrMakeDeviceId(const std::filesystem::path& file) {
+  std::error_code error;
+  if (std::filesystem::exists(file, error)) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string id = text.str();
+    if (id.ends_with('\n')) id.pop_back();
+    if (in && IsDeviceId(id)) return id;
+    // Another id from now on; the old file is kept for whoever wants to know what it held.
+    std::filesystem::path aside = file;
+    aside += ".corrupt-" + std::to_string(std::time(nullptr));
+    std::filesystem::rename(file, aside, error);
+    Log::Warning("device", file.string() + " does not hold a device id (16 hexadecimal digits); " +
+                               (error ? "it could not be moved aside (" + error.message() + ")"
+                                      : "kept as " + aside.string()) +
+                               ", and a new id is made");
+  }
+  std::string id = NewDeviceId();
+  try {
+    WriteFileAtomically(file, id + "\n");
+  } catch (const std::exception& failure) {
+    Log::Warning("device", std::string("the device id cannot be kept: ") + failure.what());
+    return std::nullopt;
+  }
+  Log::Info("device", "a new device id is kept in " + file.string());
+  return id;
+}
+
+void DesktopDevice::ReturnToSystem() {
+  // A desktop game has no background to go to: the back key on the first screen quits.
+  engine.Application().Quit();
 }
 
 }  // namespace engine

@@ -5,6 +5,10 @@
 #include "engine/input/TapRouter.h"
 #include "engine/physics/Physics.h"
 #include "game/ads/Ads.h"
+#include "game/ads/AdsAdmob.h"
+#include "game/ads/AdsIad.h"
+#include "game/ads/Advertising.h"
+#include "game/ads/PopUpVideoAds.h"
 #include "game/app/Global.h"
 #include "game/app/HudSplashScreen.h"
 #include "game/app/ServerData.h"
@@ -42,7 +46,9 @@
 #include "game/settings/PopUpRate.h"
 #include "game/share/ButtonShare.h"
 #include "game/share/ShareRenderTexture.h"
+#include "game/social/LocalPlayerName.h"
 #include "game/social/Soc.h"
+#include "game/social/SocGPGS.h"
 #include "game/util/Utils.h"
 
 namespace whirlix {
@@ -51,6 +57,11 @@ void RegisterGameComponents() {
   using engine::ComponentRegistry;
   engine::RegisterEngineComponents();
   ComponentRegistry::Register<Ads>("Ads");
+  ComponentRegistry::Register<AdsAdmob>("AdsAdmob");
+  ComponentRegistry::Register<AdsBase>("AdsBase");
+  ComponentRegistry::Register<AdsIad>("AdsIad");
+  ComponentRegistry::Register<Advertising>("Advertising");
+  ComponentRegistry::Register<PopUpVideoAds>("PopUpVideoAds");
   ComponentRegistry::Register<AudioMgr>("AudioMgr");
   ComponentRegistry::Register<ButtonCamera>("ButtonCamera");
   ComponentRegistry::Register<ButtonShare>("ButtonShare");
@@ -86,6 +97,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<Radar>("Radar");
   ComponentRegistry::Register<ServerData>("ServerData");
   ComponentRegistry::Register<Soc>("Soc");
+  ComponentRegistry::Register<SocGPGS>("SocGPGS");
   ComponentRegistry::Register<Steering>("Steering");
   ComponentRegistry::Register<Ui>("Ui");
   ComponentRegistry::Register<UserData>("UserData");
@@ -95,6 +107,7 @@ void RegisterGameComponents() {
 void AddGameModules(engine::Engine& engine) {
   if (!engine.GetModule<engine::Physics>()) engine.AddModule(std::make_unique<engine::Physics>());
   if (!engine.GetModule<engine::TapRouter>()) engine.AddModule(std::make_unique<engine::TapRouter>());
+  UseNickNameForLocalPlayer(engine);
 }
 
 }  // namespace whirlix

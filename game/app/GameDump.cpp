@@ -13,6 +13,7 @@
 #include "game/garage/Garage.h"
 #include "game/profile/UserData.h"
 #include "game/social/Soc.h"
+#include "game/social/SocialDump.h"
 
 namespace whirlix {
 namespace {
@@ -125,23 +126,16 @@ void WriteGameDump(engine::Engine& engine, Json& dump) {
 
   dump["garage"] = GarageState(world, car);
 
-  Soc* social = global ? global->Social() : nullptr;
-  Json rows = Json::array();
-  int rank = 0;
-  if (social) {
-    const std::string& board = social->LeaderboardInfamousDrivers();
-    if (auto page = social->GetLeaderboard(board)) {
-      for (const auto& row : page->Data) {
-        rows.push_back({{"rank", row.rank}, {"name", row.name}, {"score", row.score}});
-      }
-    }
-    social->GetPlayerRank(board, rank);
-  }
-  dump["social"] = {{"authenticated", social && social->Authenticated()}, {"rank", rank}, {"rows", rows}};
+  dump["social"] = SocialDump(world, global ? global->Social() : nullptr);
 
+  // The rotation's view; what the advert bridge itself shows is its own member, "adverts".
   Ads* ads = world.FindObjectOfType<Ads>();
-  dump["ads"] = {{"bannerVisible", ads && ads->BannerVisible()},
-                 {"interstitialShowing", ads && ads->InterstitialShowing()}};
+  dump["ads"] = {{"enabled", ads && ads->Enabled()},
+                 {"bannerVisible", ads && ads->IsBannerVisible()},
+                 {"interstitialShowing", ads && ads->InterstitialShowing()},
+                 {"bannerIdx", ads ? ads->BannerIdx() : 0},
+                 {"interIdx", ads ? ads->InterIdx() : 0},
+                 {"interstitialRequests", ads ? ads->InterstitialRequests() : 0}};
 }
 
 }  // namespace whirlix

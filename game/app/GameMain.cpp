@@ -27,11 +27,26 @@ extern "C" void OnInterrupt(int) { interrupted = true; }
 void DescribeSettings() {
   engine::RegisterSettingHelp("social.leaderboardInfamousDrivers",
                               "identifier of the tickets leaderboard");
+  engine::RegisterSettingHelp("social.signin",
+                              "how the local games service answers a sign-in: ok, fail or "
+                              "never (default ok)");
+  engine::RegisterSettingHelp("social.delay_ms",
+                              "milliseconds before each answer of the local games service "
+                              "(default 300)");
+  engine::RegisterSettingHelp("social.seed",
+                              "a JSON file of other players and scores to add to the local "
+                              "games service (empty: none)");
   engine::RegisterSettingHelp("audio.output",
                               "auto (a window plays on the sound device, fixed-frame runs on a "
                               "silent loopback), device, loopback or none");
   engine::RegisterSettingHelp("audio.device", "the sound device to open (empty: the default)");
   engine::RegisterSettingHelp("share.StoreUri", "the store page address sent with a shared photo");
+  engine::RegisterSettingHelp("ads.enabled", "false turns every advert off (default true)");
+  engine::RegisterSettingHelp("ads.load_ms",
+                              "milliseconds before a desktop advert has loaded (default 500)");
+  engine::RegisterSettingHelp("ads.show_seconds",
+                              "seconds a desktop interstitial stays up unless closed (default 5)");
+  engine::RegisterSettingHelp("ads.fail", "1: every desktop advert fails to load (default 0)");
 }
 
 // Runs frames on the fixed clock, and stops cleanly on Ctrl-C so that the quit notifications

@@ -136,9 +136,9 @@ void Global::OnLeaderboardUpdated(const std::string& leaderboardId) {
   if (leaderboardId != boardId) return;
   Ui& ui = FindUi(World());
   std::optional<Soc::Leaderboard> board = social->GetLeaderboard(boardId);
-  if (board) ui.SetHighScores(board->Data);
+  if (board) ui.SetHighScores(board->Data());
   int rank = 0;
-  if (social->GetPlayerRank(boardId, rank) && board) ui.SetRank(rank, board->ApproximateCount);
+  if (social->GetPlayerRank(boardId, rank) && board) ui.SetRank(rank, board->ApproximateCount());
 }
 
 }  // namespace whirlix

@@ -16,7 +16,7 @@ void ButtonLeaderboard::Awake() {
 void ButtonLeaderboard::OnTapReleased() {
   Soc* social = global->Social();
   if (!social) throw std::logic_error("ButtonLeaderboard: the root has no module \"Social\"");
-  if (!social->Authenticated()) {
+  if (!social->IsAuthenticated()) {
     social->Init();
     return;
   }

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
+#include "engine/platform/DeviceBridge.h"
 #include "game/app/Global.h"
 #include "game/util/SceneLookup.h"
 #include "game/profile/UserData.h"
@@ -188,16 +188,9 @@ void Ui::Update() {
 }
 
 void Ui::LeaveFromMainMenu() {
-  engine::Application& application = Engine().Application();
-  if (application.Platform() != engine::RuntimePlatform::Android) {
-    application.Quit();
-    return;
-  }
-  // On Android the game goes to the background and keeps its state: moveTaskToBack(true) on
-  // the player's current activity, which takes the engine's Java bridge.
-  engine::Log::Warning("ui",
-                       "the back key needs the Java bridge to send the game to the "
-                       "background, and this build has none");
+  // On Android the game goes to the background and keeps its state (moveTaskToBack(true) on the
+  // current activity, through the Java bridge); on every other platform it quits.
+  engine::DeviceBridge::Of(Engine()).ReturnToSystem();
 }
 
 // ---- lookups ---------------------------------------------------------------------------------

@@ -1,63 +1,85 @@
 #include "game/social/Soc.h"
 
 #include "engine/core/Engine.h"
+#include "game/social/SocGPGS.h"
 
 namespace whirlix {
 
+Soc::Soc() = default;
+
+Soc::~Soc() = default;
+
 void Soc::Awake() {
-  const engine::Config& config = Engine().Config();
-  leaderboardInfamousDrivers =
-      config.GetString("social.leaderboardInfamousDrivers", "InfamousDrivers");
-  achievement10Tickets = config.GetString("social.achievement10Tickets", "Get10Tickets");
-  achievement25Tickets = config.GetString("social.achievement25Tickets", "Get25Tickets");
-  achievement50Tickets = config.GetString("social.achievement50Tickets", "Get50Tickets");
-  achievement100Tickets = config.GetString("social.achievement100Tickets", "Get100Tickets");
-  achievementUnlockAllCars =
-      config.GetString("social.achievementUnlockAllCars", "UnlockAllCars");
+  ids = GPGSIds::FromConfig(Engine().Config());
+}
+
+SocBase* Soc::Implementation() const {
+  return social.Get();
 }
 
 void Soc::Init() {
   ++initCalls;
-}
-
-void Soc::ReportScore(const std::string& leaderboardId, std::int64_t score) {
-  reportedScores.emplace_back(leaderboardId, score);
+  if (!social) {
+    // Its own set-up runs as it is added: an empty leaderboard list and its own start-up
+    // listener, which activates the games service.
+    social = &GameObject().AddComponent<SocGPGS>();
+  }
+  SocBase& implementation = *social;
+  if (leaderboards) implementation.SetLeaderboardsIds(leaderboards);
+  // A listener the facade does not hold leaves the implementation's own in place.
+  if (callbackOnStartup) implementation.OnStartup(callbackOnStartup);
+  if (callbackOnAuthenticated) implementation.OnAuthenticated(callbackOnAuthenticated);
+  if (callbackOnInitialized) implementation.OnInitialized(callbackOnInitialized);
+  if (callbackOnLeaderboardUpdated)
+    implementation.OnLeaderboardUpdated(callbackOnLeaderboardUpdated);
+  StartCoroutine(implementation.Init());
 }
 
 void Soc::ReportAchievement(const std::string& achievementId) {
   reportedAchievements.push_back(achievementId);
+  if (IsAuthenticated()) social->ReportAchievement(achievementId);
 }
 
-std::optional<Soc::Leaderboard> Soc::GetLeaderboard(const std::string& leaderboardId) const {
-  auto found = boards.find(leaderboardId);
-  if (found == boards.end()) return std::nullopt;
-  return found->second;
+void Soc::ReportScore(const std::string& leaderboardId, std::int64_t score) {
+  reportedScores.emplace_back(leaderboardId, score);
+  if (IsAuthenticated()) social->ReportScore(leaderboardId, score);
+}
+
+bool Soc::GetPlayerScore(const std::string& leaderboardId, std::int64_t& score) const {
+  return social && social->GetPlayerScore(leaderboardId, score);
 }
 
 bool Soc::GetPlayerRank(const std::string& leaderboardId, int& rank) const {
-  auto found = ranks.find(leaderboardId);
-  if (found == ranks.end()) return false;
-  rank = found->second;
-  return true;
+  return social && social->GetPlayerRank(leaderboardId, rank);
 }
 
-void Soc::SetLeaderboard(const std::string& leaderboardId, Leaderboard board) {
-  boards[leaderboardId] = std::move(board);
+std::optional<Soc::Leaderboard> Soc::GetLeaderboard(const std::string& leaderboardId) const {
+  if (!social) return std::nullopt;
+  return social->GetLeaderboard(leaderboardId);
 }
 
-void Soc::SetPlayerRank(const std::string& leaderboardId, int rank) { ranks[leaderboardId] = rank; }
-
-void Soc::RaiseAuthenticated(bool success) {
-  signedIn = success;
-  if (authenticated) authenticated(success);
+void Soc::ShowAchievements() {
+  if (social) social->ShowAchievements();
 }
 
-void Soc::RaiseInitialized(bool success) {
-  if (initialized) initialized(success);
+void Soc::ShowLeaderboard(const std::string& leaderboardId) {
+  if (social) social->ShowLeaderboard(leaderboardId);
 }
 
-void Soc::RaiseLeaderboardUpdated(const std::string& leaderboardId) {
-  if (leaderboardUpdated) leaderboardUpdated(leaderboardId);
+std::string Soc::PlayerName() const {
+  return social ? social->PlayerName() : std::string();
+}
+
+bool Soc::IsAuthenticated() const {
+  return social && social->IsAuthenticated();
+}
+
+std::vector<std::string> Soc::LeaderboardsIds() const {
+  return leaderboards ? *leaderboards : std::vector<std::string>();
+}
+
+void Soc::SetLeaderboardsIds(const std::vector<std::string>& value) {
+  leaderboards = std::make_shared<const std::vector<std::string>>(value);
 }
 
 }  // namespace whirlix

@@ -1,20 +1,28 @@
 #pragma once
-// Soc: the social-services facade (sign-in, the player's name, the leaderboard rows and rank).
+// Soc: the game's one entry point to the online social services — sign-in, achievements, score
+// reporting and the leaderboard cache. It is the component on the root's child "Social"; the root
+// gives it its listeners and leaderboards and starts it.
 //
-// This is the facade's outline: it keeps the handlers the root registers and the data the
-// root reads, and raises the three notifications; the games service behind it fills them.
+// Soc holds no service logic: at the first Init it adds the games-services implementation
+// (SocGPGS) to its own object and forwards every call to it. Listeners and the leaderboard list
+// set on the facade reach the implementation at the next Init. Also here: the two records that
+// carry leaderboard data to the HUD (LeaderboardEntry, Leaderboard) and the game's identifiers
+// on the service, read from the configuration (GPGSIds).
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "game/social/GPGSIds.h"
 
 namespace whirlix {
+
+class SocBase;
 
 class Soc final : public engine::Component {
  public:
@@ -23,80 +31,99 @@ class Soc final : public engine::Component {
     std::string userId;
     std::string name;
     std::int64_t score = 0;
+    // The player's rank as the service gives it.
     int rank = 0;
   };
-  // A page of rows, with the service's approximate count of players on the board.
-  struct Leaderboard {
-    std::vector<LeaderboardEntry> Data;
-    std::uint64_t ApproximateCount = 0;
+
+  // One cached page of a leaderboard, with the service's approximate count of its players.
+  // Both are fixed at construction.
+  class Leaderboard {
+   public:
+    Leaderboard(std::vector<LeaderboardEntry> data, std::uint64_t approximateCount)
+        : data(std::move(data)), approximateCount(approximateCount) {}
+    // The rows, in the order the service gave them.
+    const std::vector<LeaderboardEntry>& Data() const { return data; }
+    std::uint64_t ApproximateCount() const { return approximateCount; }
+
+   private:
+    std::vector<LeaderboardEntry> data;
+    std::uint64_t approximateCount;
   };
+
+  Soc();
+  ~Soc() override;
 
   void Awake() override;
 
-  // The identifier of the one leaderboard (tickets per run), from configuration.
-  const std::string& LeaderboardInfamousDrivers() const { return leaderboardInfamousDrivers; }
-  // The achievements for a run of at least 10, 25, 50 and 100 tickets, from configuration.
-  const std::string& Achievement10Tickets() const { return achievement10Tickets; }
-  const std::string& Achievement25Tickets() const { return achievement25Tickets; }
-  const std::string& Achievement50Tickets() const { return achievement50Tickets; }
-  const std::string& Achievement100Tickets() const { return achievement100Tickets; }
-  // The achievement for unlocking every car of the garage, from configuration.
-  const std::string& AchievementUnlockAllCars() const { return achievementUnlockAllCars; }
+  // ---- identifiers (configuration: "social.*") ---------------------------------------------
+  // The game's one leaderboard (tickets earned in a run).
+  const std::string& LeaderboardInfamousDrivers() const { return ids.leaderboard_infamous_drivers; }
+  // Runs of at least 10, 25, 50 and 100 tickets.
+  const std::string& Achievement10Tickets() const { return ids.achievement_get_10_tickets; }
+  const std::string& Achievement25Tickets() const { return ids.achievement_get_25_tickets; }
+  const std::string& Achievement50Tickets() const { return ids.achievement_get_50_tickets; }
+  const std::string& Achievement100Tickets() const { return ids.achievement_get_100_tickets; }
+  // Every car of the garage unlocked.
+  const std::string& AchievementUnlockAllCars() const { return ids.achievement_unlock_all_cars; }
+  // The same identifiers under the service's names.
+  const GPGSIds& Ids() const { return ids; }
 
-  void OnAuthenticated(std::function<void(bool)> handler) { authenticated = std::move(handler); }
-  void OnInitialized(std::function<void(bool)> handler) { initialized = std::move(handler); }
-  void OnLeaderboardUpdated(std::function<void(const std::string&)> handler) {
-    leaderboardUpdated = std::move(handler);
-  }
-  void SetLeaderboardsIds(std::vector<std::string> ids) { leaderboardsIds = std::move(ids); }
-  const std::vector<std::string>& LeaderboardsIds() const { return leaderboardsIds; }
-  // Starts sign-in.
+  // ---- operations ----------------------------------------------------------------------------
+  // Makes the implementation at the first call, hands it the leaderboards and listeners, and
+  // starts its start-up sequence (a new run at every call; a run going on is not stopped).
   void Init();
-  // How many times sign-in was started.
-  int InitCalls() const { return initCalls; }
-
-  // Scores and achievements handed over for sending, in order. Until the games service sends
-  // them, they are only recorded here.
-  void ReportScore(const std::string& leaderboardId, std::int64_t score);
+  // Signed in: forwarded; otherwise nothing is sent.
   void ReportAchievement(const std::string& achievementId);
+  void ReportScore(const std::string& leaderboardId, std::int64_t score);
+  // Forwarded to the implementation; before the first Init they answer false, none or "", and
+  // the screens open nothing.
+  bool GetPlayerScore(const std::string& leaderboardId, std::int64_t& score) const;
+  bool GetPlayerRank(const std::string& leaderboardId, int& rank) const;
+  std::optional<Leaderboard> GetLeaderboard(const std::string& leaderboardId) const;
+  void ShowAchievements();
+  void ShowLeaderboard(const std::string& leaderboardId);
+  std::string PlayerName() const;
+  // False while there is no implementation, and while the local user is not signed in.
+  bool IsAuthenticated() const;
+
+  // A copy of the configured leaderboards; setting stores a copy too.
+  std::vector<std::string> LeaderboardsIds() const;
+  void SetLeaderboardsIds(const std::vector<std::string>& ids);
+
+  // Listeners, handed to the implementation at the next Init.
+  void OnStartup(std::function<void()> listener) { callbackOnStartup = std::move(listener); }
+  void OnAuthenticated(std::function<void(bool)> listener) {
+    callbackOnAuthenticated = std::move(listener);
+  }
+  void OnInitialized(std::function<void(bool)> listener) {
+    callbackOnInitialized = std::move(listener);
+  }
+  void OnLeaderboardUpdated(std::function<void(const std::string&)> listener) {
+    callbackOnLeaderboardUpdated = std::move(listener);
+  }
+
+  // The implementation; null before the first Init.
+  SocBase* Implementation() const;
+
+  // ---- what the game handed over, signed in or not (for the state dump and tests) -----------
+  int InitCalls() const { return initCalls; }
   const std::vector<std::pair<std::string, std::int64_t>>& ReportedScores() const {
     return reportedScores;
   }
   const std::vector<std::string>& ReportedAchievements() const { return reportedAchievements; }
 
-  const std::string& PlayerName() const { return playerName; }
-  // The board of that id, or none when it has not been fetched.
-  std::optional<Leaderboard> GetLeaderboard(const std::string& leaderboardId) const;
-  // Fills `rank` and answers true when the player's rank on that board is known.
-  bool GetPlayerRank(const std::string& leaderboardId, int& rank) const;
-
-  // ---- what the games service reports ------------------------------------------------------
-  void SetPlayerName(std::string value) { playerName = std::move(value); }
-  void SetLeaderboard(const std::string& leaderboardId, Leaderboard board);
-  void SetPlayerRank(const std::string& leaderboardId, int rank);
-  void RaiseAuthenticated(bool success);
-  void RaiseInitialized(bool success);
-  void RaiseLeaderboardUpdated(const std::string& leaderboardId);
-  bool Authenticated() const { return signedIn; }
-
  private:
-  std::string leaderboardInfamousDrivers;
-  std::string achievement10Tickets;
-  std::string achievement25Tickets;
-  std::string achievement50Tickets;
-  std::string achievement100Tickets;
-  std::string achievementUnlockAllCars;
+  engine::Ref<SocBase> social;
+  std::shared_ptr<const std::vector<std::string>> leaderboards;
+  std::function<void()> callbackOnStartup;
+  std::function<void(bool)> callbackOnAuthenticated;
+  std::function<void(bool)> callbackOnInitialized;
+  std::function<void(const std::string&)> callbackOnLeaderboardUpdated;
+
+  GPGSIds ids;
   int initCalls = 0;
   std::vector<std::pair<std::string, std::int64_t>> reportedScores;
   std::vector<std::string> reportedAchievements;
-  std::function<void(bool)> authenticated;
-  std::function<void(bool)> initialized;
-  std::function<void(const std::string&)> leaderboardUpdated;
-  std::vector<std::string> leaderboardsIds;
-  std::string playerName;
-  std::map<std::string, Leaderboard> boards;
-  std::map<std::string, int> ranks;
-  bool signedIn = false;
 };
 
 }  // namespace whirlix

@@ -1,5 +1,6 @@
 #include "game/util/GameHelper.h"
 
+#include "engine/platform/DeviceBridge.h"
 #include "game/util/TreeSearch.h"
 
 namespace whirlix {
@@ -19,6 +20,18 @@ std::string GameHelper::TimeToString(float seconds) { return tree::TimeToString(
 engine::Vector3 GameHelper::RotateAroundPivot(engine::Vector3 point, engine::Vector3 pivot,
                                               engine::Quaternion angle) {
   return pivot + angle * (point - pivot);
+}
+
+std::optional<std::string> GameHelper::GetUniqueDeviceId(engine::Engine& engine) {
+  return engine::DeviceBridge::Of(engine).UniqueDeviceId();
+}
+
+int GameHelper::GetPlatformId(engine::Engine& engine) {
+  return engine::DeviceBridge::Of(engine).PlatformId();
+}
+
+bool GameHelper::IsAndroidTV(engine::Engine& engine) {
+  return engine::DeviceBridge::Of(engine).IsTelevision();
 }
 
 }  // namespace whirlix

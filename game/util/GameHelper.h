@@ -1,6 +1,6 @@
 #pragma once
-// GameHelper: class-level helpers with no state — object search, time text and turning a
-// point about a pivot.
+// GameHelper: class-level helpers with no state — object search, time text, turning a point
+// about a pivot, and what the device is (asked of the engine's device bridge).
 
 #include <optional>
 #include <string>
@@ -11,6 +11,7 @@
 #include "engine/math/Vector3.h"
 
 namespace engine {
+class Engine;
 class Transform;
 }
 
@@ -27,6 +28,14 @@ class GameHelper {
   // `point` turned by the unit quaternion `angle` about `pivot`.
   static engine::Vector3 RotateAroundPivot(engine::Vector3 point, engine::Vector3 pivot,
                                            engine::Quaternion angle);
+
+  // Android's secure per-device id; none when it cannot be read (logged). A desktop answers an
+  // id of its own, kept in the data folder.
+  static std::optional<std::string> GetUniqueDeviceId(engine::Engine& engine);
+  // Always 1.
+  static int GetPlatformId(engine::Engine& engine);
+  // Whether the device's UI mode is television. A failed Java call is thrown.
+  static bool IsAndroidTV(engine::Engine& engine);
 };
 
 }  // namespace whirlix

@@ -158,6 +158,7 @@ TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
   // Run 2: off the platform straight away, no tickets.
   game.At(330, "keydown Right").DumpAt(400, "results2").At(410, "keyup Right");
   game.Tap(420, "/Ui/Results/Menu").DumpAt(423, "leaving").DumpAt(470, "menu");
+  game.Tap(472, "/Adverts/Interstitial/Close");  // the advert shown on the way to the menu
   // Run 3 from the main menu, with a back key during the run (it must do nothing); the back
   // key on its results is the menu control.
   game.Tap(480, "/Ui/Menu/Play").At(482, "keydown Right").Key(500, "Escape").DumpAt(503, "run3");

@@ -10,6 +10,8 @@
 #include "game/flow/Ui.h"
 #include "game/profile/UserData.h"
 #include "game/social/Soc.h"
+#include "game/social/SocGPGS.h"
+#include "game/social/SocialSteps.h"
 #include "game/util/Utils.h"
 #include "support/TestEngine.h"
 
@@ -17,8 +19,10 @@ namespace whirlix {
 namespace {
 
 struct GameScene {
-  testing::TestEngine game{{testing::TestData("game-app")}};
-  explicit GameScene(const std::string& scene = "MainMenu") {
+  testing::TestEngine game;
+  explicit GameScene(const std::string& scene = "MainMenu",
+                     std::vector<std::pair<std::string, std::string>> overrides = {})
+      : game({testing::TestData("game-app")}, std::move(overrides)) {
     game.engine.LoadSceneNow(scene);
     game.RunFrames(1);
   }
@@ -109,50 +113,82 @@ TEST(Global, AuthenticatedNameIsShortenedPastTwelveCharacters) {
       {"ÅngströmÅngström", "ÅngströmÅngs..."},  // cut on characters, not bytes
   };
   GameScene scene;
-  for (auto [name, shown] : cases) {
-    scene.Social().SetPlayerName(name);
-    scene.Social().RaiseAuthenticated(true);
-    EXPECT_EQ(scene.Hud().PlayerName(), shown) << name;
+  engine::LocalGamesService& service = testing::LocalService(scene.game);
+  std::string name;
+  service.SetLocalPlayerName([&] { return name; });
+  for (auto [given, shown] : cases) {
+    name = given;
+    scene.Social().Init();
+    scene.game.RunFrames(30);  // the sign-in answers after 0.3 s
+    EXPECT_EQ(scene.Hud().PlayerName(), shown) << given;
   }
+  // Every earlier start-up run has ended before the failing sign-in.
+  scene.game.RunFrames(testing::SocialSettleFrames);
   scene.Hud().SetPlayerName("kept");
-  scene.Social().SetPlayerName("Other");
-  scene.Social().RaiseAuthenticated(false);
+  name = "Other";
+  service.SetSignIn(engine::LocalGamesService::SignIn::Fail);
+  scene.Social().Init();
+  scene.game.RunFrames(30);  // answered, and the run's next check still ahead
   EXPECT_EQ(scene.Hud().PlayerName(), "kept") << "a failed sign-in changes nothing here";
 }
 
 TEST(Global, FailedSocialStartShowsAnonymous) {
-  GameScene scene;
-  scene.Hud().SetPlayerName("Driver");
-  scene.Social().RaiseInitialized(true);
-  EXPECT_EQ(scene.Hud().PlayerName(), "Driver");
-  scene.Social().RaiseInitialized(false);
-  EXPECT_EQ(scene.Hud().PlayerName(), "ANoNYMoUS");
+  for (const char* signIn : {"ok", "fail"}) {
+    GameScene scene("MainMenu", {{"social.signin", signIn}});
+    scene.game.RunFrames(30);  // the sign-in has answered
+    scene.Hud().SetPlayerName("Driver");
+    scene.game.RunFrames(testing::SocialSettleFrames);  // the start-up has ended
+    EXPECT_EQ(scene.Hud().PlayerName(), std::string(signIn) == "ok" ? "Driver" : "ANoNYMoUS")
+        << "sign-in " << signIn;
+  }
 }
 
 TEST(Global, LeaderboardUpdatesReachTheHud) {
   GameScene scene;
   Soc& social = scene.Social();
   const std::string board = social.LeaderboardInfamousDrivers();
-  Soc::Leaderboard page{{{"u1", "Ann", 30, 1}, {"u2", "Bob", 20, 2}}, 57};
-  social.SetLeaderboard("SomethingElse", page);
-  social.SetPlayerRank("SomethingElse", 9);
-  social.RaiseLeaderboardUpdated("SomethingElse");
-  EXPECT_TRUE(scene.Hud().HighScores().empty()) << "other boards are ignored";
+  engine::LocalGamesService& service = testing::LocalService(scene.game);
+  std::string me = service.LocalPlayerId();
+  nlohmann::json players = {{{"id", "u1"}, {"name", "Ann"}, {"scores", {{board, 30}}}},
+                            {{"id", "u2"}, {"name", "Bob"}, {"scores", {{board, 20}}}}};
+  // On another board the player ranks 9th.
+  for (int i = 1; i <= 8; ++i) {
+    players.push_back({{"id", "o" + std::to_string(i)}, {"name", "O"}, {"scores", {{"SomethingElse", 100 + i}}}});
+  }
+  players.push_back({{"id", me}, {"name", "Me"}, {"scores", {{"SomethingElse", 50}}}});
+  service.Seed({{"players", players}});
+
+  // Before any page has come, a refresh that fails (signed out) leaves the HUD as it is.
+  scene.Hud().SetHighScores({{"x", "Earlier", 1, 1}});
+  auto& cache = *scene.Root().Social()->GameObject().GetComponent<SocGPGS>();
+  cache.UpdateLeaderboard(board);
+  ASSERT_TRUE(testing::RunUntil(scene.game, [&] { return cache.LeaderboardUpdateInProgress().empty(); }));
+  scene.game.RunFrames(61);  // the refresh's listener
+  ASSERT_FALSE(social.GetLeaderboard(board)) << "the load failed";
+  ASSERT_EQ(scene.Hud().HighScores().size(), 1u) << "no board fetched yet: nothing changes";
   EXPECT_EQ(scene.Hud().Rank(), 0);
 
-  social.RaiseLeaderboardUpdated(board);
-  EXPECT_TRUE(scene.Hud().HighScores().empty()) << "no board fetched yet: nothing changes";
-
-  social.SetLeaderboard(board, page);
-  social.RaiseLeaderboardUpdated(board);
+  // The start-up sequence's refresh brings the page; the player has no row on it.
+  ASSERT_TRUE(testing::RunUntil(scene.game, [&] { return social.GetLeaderboard(board).has_value(); }));
+  scene.game.RunFrames(61);
   ASSERT_EQ(scene.Hud().HighScores().size(), 2u);
   EXPECT_EQ(scene.Hud().HighScores()[1].name, "Bob");
   EXPECT_EQ(scene.Hud().Rank(), 0) << "rank unknown: the rank line is left as it was";
 
-  social.SetPlayerRank(board, 4);
-  social.RaiseLeaderboardUpdated(board);
-  EXPECT_EQ(scene.Hud().Rank(), 4);
-  EXPECT_EQ(scene.Hud().RankOutOf(), 57u);
+  cache.UpdateLeaderboard("SomethingElse");
+  scene.game.RunFrames(testing::SocialSettleFrames);
+  int otherRank = 0;
+  ASSERT_TRUE(social.GetPlayerRank("SomethingElse", otherRank));
+  EXPECT_EQ(otherRank, 9);
+  EXPECT_EQ(scene.Hud().HighScores()[1].name, "Bob") << "other boards are ignored";
+  EXPECT_EQ(scene.Hud().Rank(), 0);
+
+  social.ReportScore(board, 25);
+  scene.game.RunFrames(testing::SocialSettleFrames);
+  EXPECT_EQ(scene.Hud().Rank(), 2);
+  EXPECT_EQ(scene.Hud().RankOutOf(), 3u);
+  ASSERT_EQ(scene.Hud().HighScores().size(), 3u);
+  EXPECT_EQ(scene.Hud().HighScores()[1].name, "Anonymous") << "the player, named after the profile";
 }
 
 TEST(Global, LoadLevelStopsEveryEffectAndLoadsAtTheEndOfTheFrame) {

@@ -9,6 +9,7 @@
 
 #include "game/flow/ButtonLeaderboard.h"
 #include "game/flow/FlowScene.h"
+#include "game/social/SocialSteps.h"
 
 namespace whirlix {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using testing::FlowScene;
 
 void OpenLeaderboard(FlowScene& scene) {
-  scene.Social().RaiseAuthenticated(true);
+  testing::RunUntilSignedIn(scene.game, scene.Social());
   scene.Control<ButtonLeaderboard>("Menu/LeaderboardOpen").OnTapReleased();
   scene.SettleScreens();
 }

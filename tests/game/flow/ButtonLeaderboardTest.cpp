@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/FlowScene.h"
+#include "game/social/SocialSteps.h"
 
 namespace whirlix {
 namespace {
@@ -18,6 +19,7 @@ void TapLeaderboard(FlowScene& scene) {
 
 TEST(ButtonLeaderboard, SignedOutItStartsSignInAndOpensNothing) {
   FlowScene scene;
+  ASSERT_FALSE(scene.Social().IsAuthenticated()) << "the start-up sign-in has not answered yet";
   int signIns = scene.Social().InitCalls();
   TapLeaderboard(scene);
   EXPECT_EQ(scene.Social().InitCalls(), signIns + 1);
@@ -29,7 +31,7 @@ TEST(ButtonLeaderboard, SignedOutItStartsSignInAndOpensNothing) {
 
 TEST(ButtonLeaderboard, SignedInItOpensThePanel) {
   FlowScene scene;
-  scene.Social().RaiseAuthenticated(true);
+  testing::RunUntilSignedIn(scene.game, scene.Social());
   int signIns = scene.Social().InitCalls();
   TapLeaderboard(scene);
   EXPECT_EQ(scene.Social().InitCalls(), signIns);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/flow/FlowScene.h"
+#include "game/social/SocialSteps.h"
 
 namespace whirlix {
 namespace {
@@ -323,7 +324,7 @@ TEST(Ui, ThePlayersRowsAreYellow) {
   for (const Case& c : cases) {
     FlowScene scene;
     const std::string& board = scene.Social().LeaderboardInfamousDrivers();
-    if (c.playerRank) scene.Social().SetPlayerRank(board, *c.playerRank);
+    if (c.playerRank) testing::RankThePlayer(scene.game, scene.Social(), board, *c.playerRank);
     std::vector<Soc::LeaderboardEntry> entries;
     for (int rank : c.rowRanks) entries.push_back({"id", "name", 100 - rank, rank});
     scene.Hud().SetHighScores(entries);

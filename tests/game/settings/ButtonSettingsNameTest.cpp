@@ -27,6 +27,8 @@ TEST(ButtonSettingsName, TypedNameIsPreviewedShortAndStoredWhole) {
       {"", "ÅngströmÅngström", "Anonymous", "ÅngströmÅn", "ÅngströmÅngström", "ÅngströmÅngström"},
   };
   SettingsScene scene;
+  // The start-up sign-in writes the player's name on the label when it answers (after 0.3 s).
+  scene.game.RunFrames(30);
   engine::Input& input = scene.game.engine.Input();
   auto& name = scene.Get<ButtonSettingsName>("/Ui/Name");
   for (auto [stored, typed, opensWith, preview, storedAfter, labelAfter] : cases) {

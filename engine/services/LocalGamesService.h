@@ -1,0 +1,148 @@
+#pragma once
+// LocalGamesService: the games service of a desktop. It is both the games-services client and,
+// once activated, the engine's social platform, and it keeps everything in games.db in the data
+// folder (GamesDatabase), so a second process of the game sees what the first one reported.
+//
+// Every completion arrives on the frame loop after a delay (default 300 ms of game time), never
+// inside the call that asked. The answer is worked out when it arrives. Requests made while
+// signed out fail, as an online service's do.
+//
+// Configuration (assets/config/game.json, overridden by --set):
+//   social.signin    ok | fail | never   how a sign-in answers (never: it does not)
+//   social.delay_ms  N                   the delay of every completion, in milliseconds
+//   social.seed      FILE                other players to add or update at start-up (JSON:
+//                                        {"players": [{"id", "name", "scores": {board: N}}]})
+//
+// The local player's id is made once and kept in games.db; their name comes from the name
+// source the game sets (by default "Player"), read at each sign-in and each score report.
+//
+// Index: creation and settings; seeding; completions held for tests; the client; the social
+// platform; the native screens.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/EngineModule.h"
+#include "engine/services/GamesClient.h"
+#include "engine/services/GamesDatabase.h"
+#include "engine/services/SocialPlatform.h"
+
+namespace engine {
+
+class LocalGamesService final : public EngineModule, public GamesClient, public SocialPlatform {
+ public:
+  enum class SignIn { Succeed, Fail, NeverAnswer };
+
+  static constexpr int DefaultDelayMs = 300;
+  static constexpr const char* DefaultPlayerName = "Player";
+  static constexpr const char* DatabaseFile = "games.db";
+
+  // ---- creation and settings -------------------------------------------------------------
+  // Reads the settings; the database opens at the first request.
+  explicit LocalGamesService(Engine& engine);
+  ~LocalGamesService() override;
+
+  // The engine's local service: the client the engine has when it is this one, else a new one
+  // added as the engine's client.
+  static LocalGamesService& Of(Engine& engine);
+
+  SignIn SignInOutcome() const { return signIn; }
+  void SetSignIn(SignIn value) { signIn = value; }
+  double DelaySeconds() const { return delaySeconds; }
+  void SetDelaySeconds(double seconds) { delaySeconds = seconds; }
+  // Where the local player's name comes from.
+  void SetLocalPlayerName(std::function<std::string()> source) { nameSource = std::move(source); }
+  // Seconds since 1970 for the scores' times; the system clock unless a test sets another.
+  void SetClock(std::function<std::int64_t()> clock) { now = std::move(clock); }
+
+  // The store (opened on first use). Throws GamesDatabaseError when it cannot be opened.
+  GamesDatabase& Database();
+  std::string LocalPlayerId() { return Database().LocalPlayerId(); }
+  // Sign-ins asked for so far.
+  int SignInRequests() const { return signInRequests; }
+
+  // ---- seeding -----------------------------------------------------------------------------
+  // Adds or updates players and their scores. Bad entries are logged with `source` and the
+  // place, and skipped; the good ones are kept.
+  void Seed(const nlohmann::json& document, const std::string& source = "seed");
+  // Reads and applies a seed file; an unreadable file is logged and changes nothing.
+  void SeedFromFile(const std::string& file);
+
+  // ---- completions held for tests ----------------------------------------------------------
+  // While held, completions wait in order instead of being delivered; Release sends one of
+  // them, answered as it would be or as a failure, after the delay. Letting go of the hold
+  // sends every waiting one.
+  void HoldCompletions(bool hold);
+  // What each waiting completion answers ("Authenticate", "LoadScores <board>", ...).
+  std::vector<std::string> HeldCompletions() const;
+  void ReleaseCompletion(std::size_t index, bool succeed = true);
+
+  // ---- the games-services client -----------------------------------------------------------
+  void InitializeInstance(const GamesClientConfiguration& configuration) override;
+  void Activate() override;
+  bool Initialized() const { return initialized; }
+  void LoadScores(const std::string& leaderboardId, LeaderboardStart start, int rowCount,
+                  LeaderboardCollection collection, LeaderboardTimeSpan timeSpan,
+                  std::function<void(const LeaderboardScoreData&)> done) override;
+  void ShowLeaderboardUI(const std::string& leaderboardId) override;
+
+  // ---- the social platform -----------------------------------------------------------------
+  bool Authenticated() const override { return signedIn; }
+  std::string LocalUserId() const override { return signedIn ? userId : std::string(); }
+  std::string LocalUserName() const override { return signedIn ? userName : std::string(); }
+  void Authenticate(std::function<void(bool)> done) override;
+  void LoadAchievements(std::function<void(std::vector<Achievement>)> done) override;
+  void ReportProgress(const std::string& achievementId, double percent,
+                      std::function<void(bool)> done) override;
+  void LoadScores(std::shared_ptr<SocialLeaderboard> board,
+                  std::function<void(bool)> done) override;
+  void ReportScore(std::int64_t score, const std::string& leaderboardId,
+                   std::function<void(bool)> done) override;
+  void LoadUsers(const std::vector<std::string>& userIds,
+                 std::function<void(std::vector<UserProfile>)> done) override;
+  void ShowAchievementsUI() override;
+  void ShowLeaderboardUI() override;
+
+  // ---- engine module -----------------------------------------------------------------------
+  void Dump(Engine& engine, nlohmann::ordered_json& dump) override;
+
+  // A page of `rowCount` rows of the ranking: from the top, or with the player's row in the
+  // middle (half the rows above it) as far as the ranking allows.
+  static std::vector<GamesDatabase::Ranked> Page(const std::vector<GamesDatabase::Ranked>& ranking,
+                                                 const std::string& player, LeaderboardStart start,
+                                                 int rowCount);
+
+ private:
+  struct Pending {
+    std::string what;
+    std::function<void(bool succeed)> answer;
+  };
+  // Delivers `answer` after the delay, or keeps it while completions are held. `answer` gets
+  // false when the completion is to fail.
+  void Answer(std::string what, std::function<void(bool succeed)> answer);
+  // Runs a piece of work on the store; a failure of the store is logged and answers false.
+  bool Store(const char* what, const std::function<void(GamesDatabase&)>& work);
+  std::string CurrentName() const;
+  bool RequireSignIn(const char* screen) const;
+
+  Engine& engine;
+  std::unique_ptr<GamesDatabase> database;
+  SignIn signIn = SignIn::Succeed;
+  double delaySeconds = DefaultDelayMs / 1000.0;
+  std::function<std::string()> nameSource;
+  std::function<std::int64_t()> now;
+  bool initialized = false;
+  bool signedIn = false;
+  std::string userId;
+  std::string userName;
+  int signInRequests = 0;
+  bool holding = false;
+  std::vector<Pending> held;
+};
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+package standin;
+
+public class ProbeBase {
+  public Object self() { return this; }
+
+  public String inherited() { return "from the base"; }
+}
