@@ -58,10 +58,14 @@ const char* SizeName(AdSize size) {
   return "?";
 }
 
+// A time in seconds from a setting in `scale` seconds (0.001 for milliseconds); a negative one is
+// logged and replaced by `fallback` (seconds).
 double SecondsSetting(const Config& config, const char* key, double scale, double fallback) {
   double value = config.GetDouble(key, fallback / scale) * scale;
   if (value >= 0) return value;
-  Log::Warning("ads", std::string(key) + " is negative; using " + std::to_string(fallback / scale));
+  char line[120];
+  std::snprintf(line, sizeof line, "%s is negative; using %g", key, fallback / scale);
+  Log::Warning("ads", line);
   return fallback;
 }
 
