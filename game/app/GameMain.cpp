@@ -41,6 +41,9 @@ void DescribeSettings() {
                               "silent loopback), device, loopback or none");
   engine::RegisterSettingHelp("audio.device", "the sound device to open (empty: the default)");
   engine::RegisterSettingHelp("share.StoreUri", "the store page address sent with a shared photo");
+  engine::RegisterSettingHelp("share.FileProviderAuthority",
+                              "Android: the authority of the app's file provider that serves "
+                              "the shared photo");
   engine::RegisterSettingHelp("ads.enabled", "false turns every advert off (default true)");
   engine::RegisterSettingHelp("ads.load_ms",
                               "milliseconds before a desktop advert has loaded (default 500)");

@@ -13,7 +13,7 @@
 namespace engine {
 class Engine;
 class Transform;
-}
+}  // namespace engine
 
 namespace whirlix {
 

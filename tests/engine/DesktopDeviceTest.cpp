@@ -60,7 +60,8 @@ TEST(DesktopDevice, AFileThatHoldsNoIdIsKeptAsideAndReplaced) {
     testing::TempDir data;
     { std::ofstream(data.Path() / "device-id") << held; }
     engine::Log::Clear();
-    std::optional<std::string> id = engine::DeviceBridge::Of(*EngineIn(data.Path())).UniqueDeviceId();
+    std::optional<std::string> id =
+        engine::DeviceBridge::Of(*EngineIn(data.Path())).UniqueDeviceId();
     ASSERT_TRUE(id.has_value()) << held;
     EXPECT_TRUE(IsId(*id)) << held;
     EXPECT_EQ(Read(data.Path() / "device-id"), *id + "\n");

@@ -46,11 +46,13 @@ class JavaBridge : public JvmTest {
 };
 
 TEST_F(JavaBridge, FindsClassesByTheirJavaNames) {
-  EXPECT_EQ(java->Class("android.provider.Settings$Secure").Name(), "android.provider.Settings$Secure");
+  EXPECT_EQ(java->Class("android.provider.Settings$Secure").Name(),
+            "android.provider.Settings$Secure");
   JavaObject intent = java->Class("android.content.Intent").New();
   EXPECT_EQ(intent.ClassName(), "android.content.Intent");
   std::string missing = ErrorOf([&] { java->Class("android.content.NoSuchThing"); });
-  EXPECT_NE(missing.find("no Java class android.content.NoSuchThing"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("no Java class android.content.NoSuchThing"), std::string::npos)
+      << missing;
   // Nothing stays pending after a failure: the next call works.
   EXPECT_EQ(Probe().GetStatic<int>("count"), 7);
 }
@@ -61,8 +63,10 @@ TEST_F(JavaBridge, TheAppsOwnClassesComeThroughTheActivitysLoader) {
   EXPECT_EQ(provider.GetStatic<std::string>("authority"), "");
   EXPECT_EQ(java->CurrentActivity().ClassName(), "com.whirlix.game.GameActivity");
   auto withoutActivity = BridgeTo(nullptr);
-  std::string error = ErrorOf([&] { withoutActivity->Class("androidx.core.content.FileProvider"); });
-  EXPECT_NE(error.find("no Java class androidx.core.content.FileProvider"), std::string::npos) << error;
+  std::string error =
+      ErrorOf([&] { withoutActivity->Class("androidx.core.content.FileProvider"); });
+  EXPECT_NE(error.find("no Java class androidx.core.content.FileProvider"), std::string::npos)
+      << error;
 }
 
 TEST_F(JavaBridge, TheCurrentActivityIsAskedForAtEachCall) {
@@ -90,8 +94,8 @@ TEST_F(JavaBridge, ChoosesOverloadsAsJavasCompilerDoes) {
       {"another object", probe.Call<std::string>("which", probe)},
       {"an inherited method", probe.Call<std::string>("inherited")},
   };
-  const char* expected[] = {"String", "int", "boolean", "Parcelable", "Parcelable", "Object",
-                            "from the base"};
+  const char* expected[] = {"String",     "int",    "boolean",      "Parcelable",
+                            "Parcelable", "Object", "from the base"};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cases[i].chosen, expected[i]) << cases[i].what;
   }
@@ -100,8 +104,8 @@ TEST_F(JavaBridge, ChoosesOverloadsAsJavasCompilerDoes) {
   struct Constructor {
     JavaObject made;
     const char* name;
-  } constructors[] = {{Probe().New(), "plain"}, {Probe().New("given"), "given"},
-                      {Probe().New(3), "number 3"}};
+  } constructors[] = {
+      {Probe().New(), "plain"}, {Probe().New("given"), "given"}, {Probe().New(3), "number 3"}};
   for (const Constructor& c : constructors) EXPECT_EQ(c.made.Call<std::string>("name"), c.name);
 }
 
@@ -115,15 +119,21 @@ TEST_F(JavaBridge, RefusesCallsThatFitNoOverloadOrSeveral) {
        "standin.Probe.pair has several overloads that take (text, text)"},
       {ErrorOf([&] { probe.Call<std::string>("which", nullptr); }),
        "standin.Probe.which has several overloads that take (none)"},
-      {ErrorOf([&] { probe.Call("which", 1, 2); }), "no public method standin.Probe.which takes (an int, an int)"},
-      {ErrorOf([&] { probe.Call("noSuchMethod"); }), "no public method standin.Probe.noSuchMethod takes ()"},
-      {ErrorOf([&] { Probe().CallStatic<std::string>("secret"); }), "no public static method standin.Probe.secret"},
-      {ErrorOf([&] { Probe().CallStatic<std::string>("name"); }), "no public static method standin.Probe.name"},
-      {ErrorOf([&] { Probe().New(probe); }), "no public constructor of standin.Probe takes (a standin.Probe)"},
+      {ErrorOf([&] { probe.Call("which", 1, 2); }),
+       "no public method standin.Probe.which takes (an int, an int)"},
+      {ErrorOf([&] { probe.Call("noSuchMethod"); }),
+       "no public method standin.Probe.noSuchMethod takes ()"},
+      {ErrorOf([&] { Probe().CallStatic<std::string>("secret"); }),
+       "no public static method standin.Probe.secret"},
+      {ErrorOf([&] { Probe().CallStatic<std::string>("name"); }),
+       "no public static method standin.Probe.name"},
+      {ErrorOf([&] { Probe().New(probe); }),
+       "no public constructor of standin.Probe takes (a standin.Probe)"},
       {ErrorOf([&] { probe.Call<int>("wide"); }), "standin.Probe.wide answers a long"},
       {ErrorOf([&] { probe.Call<int>("name"); }), "name answered text, not an int"},
       {ErrorOf([&] { Probe().GetStatic<int>("hidden"); }), "no public field standin.Probe.hidden"},
-      {ErrorOf([&] { Probe().GetStatic<std::string>("own"); }), "standin.Probe.own is not a static field"},
+      {ErrorOf([&] { Probe().GetStatic<std::string>("own"); }),
+       "standin.Probe.own is not a static field"},
       {ErrorOf([&] { Probe().GetStatic<int>("wide"); }), "standin.Probe.wide is a long"},
       {ErrorOf([&] { JavaObject().Call("toString"); }), "cannot call toString on Java's null"},
   };
@@ -140,8 +150,9 @@ TEST_F(JavaBridge, ReadsStaticFieldsAndCallsStaticMethods) {
   EXPECT_EQ(probe.GetStatic<JavaObject>("shared").Call<std::string>("name"), "shared");
   EXPECT_EQ(probe.CallStatic<int>("add", 2, 40), 42);
   EXPECT_FALSE(probe.CallStatic<bool>("not", true));
-  EXPECT_EQ(probe.CallStatic<std::string>("join", "a", 1, false, probe.GetStatic<JavaObject>("shared")),
-            "a|1|false|Probe shared");
+  EXPECT_EQ(
+      probe.CallStatic<std::string>("join", "a", 1, false, probe.GetStatic<JavaObject>("shared")),
+      "a|1|false|Probe shared");
   // Declared to answer Object: an object, even when it is a String at run time.
   EXPECT_EQ(probe.CallStatic<JavaObject>("asObject", "s").ClassName(), "java.lang.String");
 }

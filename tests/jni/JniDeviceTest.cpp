@@ -41,7 +41,9 @@ class JniDevice : public JvmTest {
   std::string photo;
 };
 
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+std::string Quote(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 // What the stand-in activity's startActivity shows of the share intent it was given.
 std::string SendIntent(const std::string& name, const std::string& type, int flags,
@@ -70,9 +72,9 @@ TEST_F(JniDevice, TheTextShareIsBuiltStepByStepAndStartedWithoutAChooser) {
 TEST_F(JniDevice, TheImageShareGrantsTheProvidersAddressThroughTheChooser) {
   device->ShareImage("Whirlix", Store, photo, "png");
   std::string uri = std::string("content://") + Authority + "/files/Whirlix.png";
-  std::string extras = "android.intent.extra.STREAM=" + uri +
-                       ", android.intent.extra.SUBJECT=\"Whirlix\", android.intent.extra.TEXT=" +
-                       Quote(Store);
+  std::string extras =
+      "android.intent.extra.STREAM=" + uri +
+      ", android.intent.extra.SUBJECT=\"Whirlix\", android.intent.extra.TEXT=" + Quote(Store);
   Lines expected = {
       "new Intent#1()",
       "Intent#1.setType(String \"image/png\")",
@@ -138,7 +140,9 @@ TEST_F(JniDevice, TheShareButtonSendsTheRadarPhotoItWrote) {
   EXPECT_EQ(journal[5], "FileProvider.getUriForFile(Activity#1, String " + Quote(Authority) +
                             ", File " + Quote(photo) + ") = content://" + Authority +
                             "/files/Whirlix.png");
-  EXPECT_EQ(journal[9].rfind("Activity#1.startActivity(Intent#2{action=\"android.intent.action.CHOOSER\"", 0), 0u)
+  EXPECT_EQ(journal[9].rfind(
+                "Activity#1.startActivity(Intent#2{action=\"android.intent.action.CHOOSER\"", 0),
+            0u)
       << journal[9];
 }
 
@@ -168,7 +172,8 @@ TEST_F(JniDevice, EveryConstantIsReadFromItsClassAtEachCall) {
   EXPECT_EQ(share[2], "Intent#2.setAction(String \"x.SEND\")");
   EXPECT_EQ(share[3], "Intent#2.putExtra(String \"x.SUBJECT\", String \"s\")");
   EXPECT_EQ(share[4], "Intent#2.putExtra(String \"x.TEXT\", String \"t\")");
-  EXPECT_EQ(share[6].rfind("Intent#2.putExtra(String \"x.STREAM\", Parcelable ", 0), 0u) << share[6];
+  EXPECT_EQ(share[6].rfind("Intent#2.putExtra(String \"x.STREAM\", Parcelable ", 0), 0u)
+      << share[6];
   EXPECT_EQ(share[7], "Intent#2.addFlags(int 64)");
 
   EXPECT_EQ(device->UniqueDeviceId(), "new id");
@@ -207,11 +212,11 @@ TEST_F(JniDevice, AFailedJavaCallOfTheTelevisionQuestionReachesTheCaller) {
     GameHelper::IsAndroidTV(game.engine);
     ADD_FAILURE() << "no JavaError";
   } catch (const engine::JavaError& error) {
-    EXPECT_NE(std::string(error.what()).find("getSystemService: java.lang.IllegalStateException: not now"),
+    EXPECT_NE(std::string(error.what())
+                  .find("getSystemService: java.lang.IllegalStateException: not now"),
               std::string::npos)
         << error.what();
   }
-
 }
 
 TEST_F(JniDevice, TheDeviceIdIsTheSecureAndroidId) {

@@ -18,7 +18,8 @@ extern "C" jint JNICALL CaptureVmOutput(FILE* stream, const char* format, va_lis
   char buffer[4096];
   int length = std::vsnprintf(buffer, sizeof buffer, format, args);
   if (length <= 0) return length;
-  std::string text(buffer, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof buffer - 1));
+  std::string text(buffer,
+                   std::min<std::size_t>(static_cast<std::size_t>(length), sizeof buffer - 1));
   std::fputs(text.c_str(), stream);
   std::lock_guard<std::mutex> hold(outputLock);
   Output() += text;
@@ -27,8 +28,8 @@ extern "C" jint JNICALL CaptureVmOutput(FILE* stream, const char* format, va_lis
 
 JavaVM* StartVm() {
   std::string classPath = "-Djava.class.path=" WHIRLIX_STANDIN_BOOT;
-  std::string options[] = {classPath, "-Xcheck:jni", "-Xrs", "-Xmx64m", "-XX:+UseSerialGC",
-                           "-XX:TieredStopAtLevel=1"};
+  std::string options[] = {classPath, "-Xcheck:jni",      "-Xrs",
+                           "-Xmx64m", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1"};
   std::vector<JavaVMOption> vmOptions;
   for (std::string& option : options) vmOptions.push_back({option.data(), nullptr});
   vmOptions.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&CaptureVmOutput)});
@@ -97,16 +98,19 @@ std::string TakeJvmOutput() {
   return std::exchange(Output(), {});
 }
 
-void StandIns::Reset() { HarnessCall("reset", "()V"); }
+void StandIns::Reset() {
+  HarnessCall("reset", "()V");
+}
 
 jobject StandIns::NewGameActivity(int uiModeType) {
   JNIEnv& env = JvmEnv();
   env.PushLocalFrame(16);
   jclass harness = Harness(env);
-  jmethodID id =
-      env.GetStaticMethodID(harness, "newGameActivity", "(Ljava/lang/String;I)Landroid/app/Activity;");
+  jmethodID id = env.GetStaticMethodID(harness, "newGameActivity",
+                                       "(Ljava/lang/String;I)Landroid/app/Activity;");
   Check(env, "newGameActivity");
-  jobject made = env.CallStaticObjectMethod(harness, id, Text(env, WHIRLIX_STANDIN_APP), uiModeType);
+  jobject made =
+      env.CallStaticObjectMethod(harness, id, Text(env, WHIRLIX_STANDIN_APP), uiModeType);
   Check(env, "newGameActivity");
   jobject global = env.NewGlobalRef(made);
   env.PopLocalFrame(nullptr);
@@ -161,7 +165,8 @@ std::vector<std::string> StandIns::Journal() {
   auto bytes = static_cast<jbyteArray>(env.CallStaticObjectMethod(journal, take));
   Check(env, "Journal.take");
   std::string text(static_cast<std::size_t>(env.GetArrayLength(bytes)), '\0');
-  env.GetByteArrayRegion(bytes, 0, static_cast<jsize>(text.size()), reinterpret_cast<jbyte*>(text.data()));
+  env.GetByteArrayRegion(bytes, 0, static_cast<jsize>(text.size()),
+                         reinterpret_cast<jbyte*>(text.data()));
   Check(env, "the journal's bytes");
   env.PopLocalFrame(nullptr);
   std::vector<std::string> lines;

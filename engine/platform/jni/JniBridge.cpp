@@ -160,8 +160,8 @@ struct JniBridge::Reflection {
     className = method(localClass, "getName", "()Ljava/lang/String;");
     isPrimitive = method(localClass, "isPrimitive", "()Z");
     getClassLoader = method(localClass, "getClassLoader", "()Ljava/lang/ClassLoader;");
-    forName = env.GetStaticMethodID(localClass, "forName",
-                                    "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;");
+    forName = env.GetStaticMethodID(
+        localClass, "forName", "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;");
     Check(env, "the Java VM's Class.forName");
     memberName = method(executable, "getName", "()Ljava/lang/String;");
     parameterTypes = method(executable, "getParameterTypes", "()[Ljava/lang/Class;");
@@ -212,10 +212,14 @@ struct Member {
 // Whether a parameter of type `parameter` takes `arg` as Java would, without boxing.
 bool Accepts(JNIEnv& env, const Reflection& reflection, jclass parameter, const JavaValue& arg) {
   switch (arg.index()) {
-    case 0: return !reflection.IsPrimitive(env, parameter);
-    case 1: return env.IsSameObject(parameter, reflection.booleanType) == JNI_TRUE;
-    case 2: return env.IsSameObject(parameter, reflection.intType) == JNI_TRUE;
-    case 3: return env.IsAssignableFrom(reflection.stringClass, parameter) == JNI_TRUE;
+    case 0:
+      return !reflection.IsPrimitive(env, parameter);
+    case 1:
+      return env.IsSameObject(parameter, reflection.booleanType) == JNI_TRUE;
+    case 2:
+      return env.IsSameObject(parameter, reflection.intType) == JNI_TRUE;
+    case 3:
+      return env.IsAssignableFrom(reflection.stringClass, parameter) == JNI_TRUE;
     default:
       return env.IsInstanceOf(JniBridge::Ref(std::get<JavaObject>(arg).Handle()), parameter) ==
              JNI_TRUE;
@@ -252,7 +256,8 @@ std::string DescribeArguments(JNIEnv& env, const Reflection& reflection,
 Member Choose(JNIEnv& env, const Reflection& reflection, jclass type, std::string_view typeName,
               std::string_view name, std::span<const JavaValue> args, MemberKind kind) {
   bool constructors = kind == MemberKind::Constructor;
-  std::string what = std::string(typeName) + (constructors ? "'s constructors" : "." + std::string(name));
+  std::string what =
+      std::string(typeName) + (constructors ? "'s constructors" : "." + std::string(name));
   Local<jobjectArray> members(
       env, static_cast<jobjectArray>(env.CallObjectMethod(
                type, constructors ? reflection.getConstructors : reflection.getMethods)));
@@ -274,8 +279,8 @@ Member Choose(JNIEnv& env, const Reflection& reflection, jclass type, std::strin
       Check(env, what);
       if (bridgeMethod == JNI_TRUE) continue;
     }
-    Local<jobjectArray> parameters(
-        env, static_cast<jobjectArray>(env.CallObjectMethod(member.Get(), reflection.parameterTypes)));
+    Local<jobjectArray> parameters(env, static_cast<jobjectArray>(env.CallObjectMethod(
+                                            member.Get(), reflection.parameterTypes)));
     Check(env, what);
     if (env.GetArrayLength(parameters.Get()) != static_cast<jsize>(args.size())) continue;
     std::vector<Local<jclass>> types;
@@ -302,11 +307,10 @@ Member Choose(JNIEnv& env, const Reflection& reflection, jclass type, std::strin
   }
   std::string described = DescribeArguments(env, reflection, args);
   if (fits.empty()) {
-    throw JavaError(std::string(constructors ? "no public constructor of " : "no public ") +
-                    (constructors ? std::string(typeName)
-                     : std::string(kind == MemberKind::Static ? "static method " : "method ") +
-                           what) +
-                    " takes " + described);
+    std::string nothing = constructors ? "no public constructor of " + std::string(typeName)
+                          : kind == MemberKind::Static ? "no public static method " + what
+                                                       : "no public method " + what;
+    throw JavaError(nothing + " takes " + described);
   }
   throw JavaError(what + " has several overloads that take " + described +
                   " and none is the most specific");
@@ -330,7 +334,8 @@ std::vector<jvalue> Arguments(JNIEnv& env, std::span<const JavaValue> args) {
     if (auto* flag = std::get_if<bool>(&args[i])) value.z = *flag ? JNI_TRUE : JNI_FALSE;
     if (auto* number = std::get_if<int>(&args[i])) value.i = *number;
     if (auto* text = std::get_if<std::string>(&args[i])) value.l = NewJavaString(env, *text);
-    if (auto* object = std::get_if<JavaObject>(&args[i])) value.l = JniBridge::Ref(object->Handle());
+    if (auto* object = std::get_if<JavaObject>(&args[i]))
+      value.l = JniBridge::Ref(object->Handle());
   }
   return values;
 }
@@ -339,8 +344,7 @@ std::vector<jvalue> Arguments(JNIEnv& env, std::span<const JavaValue> args) {
 
 // ---- the bridge's operations ------------------------------------------------------------------
 
-JniBridge::JniBridge(JavaVM& vm, ActivitySource activity)
-    : vm(vm), activity(std::move(activity)) {
+JniBridge::JniBridge(JavaVM& vm, ActivitySource activity) : vm(vm), activity(std::move(activity)) {
   reflection = std::make_unique<Reflection>(Env());
 }
 
@@ -385,9 +389,8 @@ JavaClass JniBridge::Class(std::string_view name) {
       jobject loader = env.CallObjectMethod(activityClass.Get(), reflection->getClassLoader);
       Check(env, "the activity's class loader");
       jstring dotted = NewJavaString(env, name);
-      found = static_cast<jclass>(env.CallStaticObjectMethod(reflection->classClass,
-                                                             reflection->forName, dotted,
-                                                             JNI_TRUE, loader));
+      found = static_cast<jclass>(env.CallStaticObjectMethod(
+          reflection->classClass, reflection->forName, dotted, JNI_TRUE, loader));
       why += "; through the activity's class loader: " + TakePending(env);
     }
   }
@@ -409,8 +412,7 @@ JavaObject JniBridge::NewObject(const JavaClass& type, std::span<const JavaValue
   JNIEnv& env = Env();
   LocalFrame frame(env);
   auto typeRef = static_cast<jclass>(Ref(&type.Handle()));
-  Member chosen =
-      Choose(env, *reflection, typeRef, type.Name(), {}, args, MemberKind::Constructor);
+  Member chosen = Choose(env, *reflection, typeRef, type.Name(), {}, args, MemberKind::Constructor);
   jmethodID id = env.FromReflectedMethod(chosen.member);
   Check(env, "new " + type.Name());
   std::vector<jvalue> values = Arguments(env, args);
@@ -457,8 +459,10 @@ JavaValue JniBridge::Invoke(jobject target, jclass type, std::string_view typeNa
   const jvalue* argv = values.data();
   switch (answer) {
     case Answer::Void:
-      if (isStatic) env.CallStaticVoidMethodA(type, id, argv);
-      else env.CallVoidMethodA(target, id, argv);
+      if (isStatic)
+        env.CallStaticVoidMethodA(type, id, argv);
+      else
+        env.CallVoidMethodA(target, id, argv);
       Check(env, what);
       return {};
     case Answer::Boolean: {
@@ -499,14 +503,17 @@ JavaValue JniBridge::GetStaticField(const JavaClass& type, std::string_view fiel
   jfieldID id = env.FromReflectedField(member);
   Check(env, what);
   switch (AnswerOf(env, *reflection, fieldType)) {
-    case Answer::Boolean: return env.GetStaticBooleanField(typeRef, id) == JNI_TRUE;
-    case Answer::Int: return static_cast<int>(env.GetStaticIntField(typeRef, id));
+    case Answer::Boolean:
+      return env.GetStaticBooleanField(typeRef, id) == JNI_TRUE;
+    case Answer::Int:
+      return static_cast<int>(env.GetStaticIntField(typeRef, id));
     case Answer::Text: {
       auto text = static_cast<jstring>(env.GetStaticObjectField(typeRef, id));
       if (!text) return {};
       return ReadJavaString(env, text);
     }
-    case Answer::Object: return Wrap(env.GetStaticObjectField(typeRef, id));
+    case Answer::Object:
+      return Wrap(env.GetStaticObjectField(typeRef, id));
     default:
       throw JavaError(what + " is a " + reflection->NameOf(env, fieldType) +
                       ", which the bridge does not carry");

@@ -63,9 +63,8 @@ class JniBridge final : public JavaBridge {
   struct Reflection;
 
  private:
-
-  JavaValue Invoke(jobject target, jclass type, std::string_view typeName,
-                   std::string_view method, std::span<const JavaValue> args);
+  JavaValue Invoke(jobject target, jclass type, std::string_view typeName, std::string_view method,
+                   std::span<const JavaValue> args);
 
   JavaVM& vm;
   ActivitySource activity;

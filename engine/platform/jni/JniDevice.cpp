@@ -47,8 +47,7 @@ void JniDevice::ShareText(std::string_view subject, std::string_view text) {
 void JniDevice::ShareImage(std::string_view subject, std::string_view text,
                            std::string_view absoluteName, std::string_view fileType) {
   JavaClass intentClass = java->Class("android.content.Intent");
-  JavaObject intent =
-      NewSendIntent(intentClass, "image/" + std::string(fileType), subject, text);
+  JavaObject intent = NewSendIntent(intentClass, "image/" + std::string(fileType), subject, text);
   std::string authority = engine.Config().GetString(AuthorityKey);
   if (authority.empty()) {
     throw std::logic_error("the configuration has no " + std::string(AuthorityKey) +

@@ -43,10 +43,15 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     auto lead = static_cast<unsigned char>(utf8[i]);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-               : (lead >> 3) == 0x1E ? 4 : 0;
-    char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F)
-                                                                                : (lead & 0x07);
+    int length = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 0;
+    char32_t c = length == 1   ? lead
+                 : length == 2 ? (lead & 0x1F)
+                 : length == 3 ? (lead & 0x0F)
+                               : (lead & 0x07);
     bool valid = length > 0 && i + length <= utf8.size();
     for (int k = 1; valid && k < length; ++k) {
       auto next = static_cast<unsigned char>(utf8[i + k]);
@@ -87,8 +92,8 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 jstring NewJavaString(JNIEnv& env, std::string_view utf8) {
   std::u16string utf16 = Utf8ToUtf16(utf8);
   static_assert(sizeof(jchar) == sizeof(char16_t));
-  jstring text = env.NewString(reinterpret_cast<const jchar*>(utf16.data()),
-                               static_cast<jsize>(utf16.size()));
+  jstring text =
+      env.NewString(reinterpret_cast<const jchar*>(utf16.data()), static_cast<jsize>(utf16.size()));
   if (!text || env.ExceptionCheck()) {
     env.ExceptionClear();
     throw JavaError("the Java VM cannot make a string of " + std::to_string(utf8.size()) +
