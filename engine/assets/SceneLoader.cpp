@@ -418,6 +418,13 @@ json ParseAssetJson(std::string_view text, std::string_view file) {
     if (auto colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
     throw AssetError(std::string(file) + ":" + std::to_string(line) + ":" + std::to_string(column) +
                      ": " + reason);
+  } catch (const json::out_of_range& error) {
+    // A number too large for a double ("1e999"): the parser gives no position for it.
+    std::string reason = error.what();
+    if (auto bracket = reason.find("] "); bracket != std::string::npos) {
+      reason = reason.substr(bracket + 2);
+    }
+    throw AssetError(std::string(file) + ": " + reason);
   }
 }
 

@@ -361,8 +361,18 @@ ScriptCursor::ScriptCursor(std::vector<ScriptCommand> commands) : commands(std::
 }
 
 std::span<const ScriptCommand> ScriptCursor::Due(long long frame) const {
-  auto due = std::ranges::equal_range(commands, frame, {}, &ScriptCommand::frame);
-  return {due.begin(), due.end()};
+  // std::equal_range rather than the ranges one: clang 14 (the fuzz build) cannot compile
+  // libstdc++ 12's ranges::subrange.
+  struct FrameOrder {
+    bool operator()(const ScriptCommand& command, long long at) const {
+      return command.frame < at;
+    }
+    bool operator()(long long at, const ScriptCommand& command) const {
+      return at < command.frame;
+    }
+  };
+  auto [first, last] = std::equal_range(commands.begin(), commands.end(), frame, FrameOrder{});
+  return {first, last};
 }
 
 std::optional<long long> ScriptCursor::LastFrame() const {
