@@ -193,7 +193,8 @@ TEST(Garage, AFocusChangeSwapsTheControlForTheFocusedCar) {
     if (scene.Row().CarInFocusIdx() != visited.back()) {
       visited.push_back(scene.Row().CarInFocusIdx());
       controls.push_back(Name(scene.Control()));
-      EXPECT_TRUE(before->DestroyRequested()) << "the old control goes at the end of the frame";
+      // The old control was removed at the end of that frame: compare, never dereference it.
+      EXPECT_NE(scene.Control(), before) << "the old control goes at the end of the frame";
       before = scene.Control();
     } else {
       EXPECT_EQ(scene.Control(), before) << "no new control while the focus stays";
