@@ -456,7 +456,10 @@ TEST(LocalGamesService, TheLeaderboardScreenListsTheBoardAndClosesByTapOrBackKey
     Service service(Overrides{{"social.delay_ms", "0"}});
     service.local.ShowLeaderboardUI(Board);
     EXPECT_EQ(engine::GamesOverlay::Find(service.game.engine), nullptr) << "signed out: nothing";
-    SeedOthers(service.local, 12, 100, "p");
+    // Twelve others, none on the player's 105 (a tie would be ordered by who reached it first,
+    // which the clock's second decides).
+    SeedOthers(service.local, 6, 99, "p");
+    SeedOthers(service.local, 6, 106, "q");
     ASSERT_TRUE(service.SignIn());
     service.Report(105);
     service.local.ShowLeaderboardUI(Board);
