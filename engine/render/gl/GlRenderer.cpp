@@ -145,10 +145,28 @@ class MeshBuilder {
   std::vector<Vertex> vertices;
 };
 
-constexpr int RoundSegments = 24;
-constexpr int SphereStacks = 16;
+// Round primitives come in levels of detail, finest first: a level's segments around, and the
+// sphere's stacks from pole to pole. A mesh is drawn at the coarsest level whose outline stays
+// within about a pixel of the true circle (a chord of n segments sags r (1 - cos(pi / n))),
+// so a wheel filling the garage's view is as smooth as ever while a tree on the horizon costs a
+// tenth of the triangles.
+struct Detail {
+  int segments;
+  int stacks;
+  float minRadiusPixels;  // the level serves meshes at least this many pixels in radius
+};
+constexpr std::array<Detail, 3> RoundDetails = {{{24, 16, 44}, {12, 8, 20}, {8, 6, 0}}};
+constexpr int DetailLevels = static_cast<int>(RoundDetails.size());
 
-void BuildBox(MeshBuilder& builder) {
+// The level for a mesh whose bounding sphere is that many pixels in radius on screen.
+int DetailFor(float radiusPixels) {
+  for (int level = 0; level < DetailLevels - 1; ++level) {
+    if (radiusPixels >= RoundDetails[level].minRadiusPixels) return level;
+  }
+  return DetailLevels - 1;
+}
+
+void BuildBox(MeshBuilder& builder, Detail) {
   Vector3 x = Vector3::Right(), y = Vector3::Up(), z = Vector3::Forward();
   builder.Face(x, y, z, 0.5f);
   builder.Face(-x, y, z, 0.5f);
@@ -158,22 +176,23 @@ void BuildBox(MeshBuilder& builder) {
   builder.Face(-z, x, y, 0.5f);
 }
 
-void BuildQuad(MeshBuilder& builder) {
+void BuildQuad(MeshBuilder& builder, Detail) {
   builder.Face(Vector3::Back(), Vector3::Right(), Vector3::Up(), 0);
 }
 
-Vector3 Around(int segment, float radius, float y) {
-  float angle = 2 * Mathf::Pi * segment / RoundSegments;
+Vector3 Around(int segment, int segments, float radius, float y) {
+  float angle = 2 * Mathf::Pi * segment / segments;
   return {std::cos(angle) * radius, y, std::sin(angle) * radius};
 }
 
-void BuildCylinder(MeshBuilder& builder) {
-  for (int i = 0; i < RoundSegments; ++i) {
-    Vector3 a0 = Around(i, 0.5f, -0.5f), a1 = Around(i, 0.5f, 0.5f);
-    Vector3 b0 = Around(i + 1, 0.5f, -0.5f), b1 = Around(i + 1, 0.5f, 0.5f);
-    Vector3 na = Around(i, 1, 0), nb = Around(i + 1, 1, 0);
+void BuildCylinder(MeshBuilder& builder, Detail detail) {
+  const int n = detail.segments;
+  for (int i = 0; i < n; ++i) {
+    Vector3 a0 = Around(i, n, 0.5f, -0.5f), a1 = Around(i, n, 0.5f, 0.5f);
+    Vector3 b0 = Around(i + 1, n, 0.5f, -0.5f), b1 = Around(i + 1, n, 0.5f, 0.5f);
+    Vector3 na = Around(i, n, 1, 0), nb = Around(i + 1, n, 1, 0);
     Vector3 outward = (na + nb).Normalized();
-    float ua = float(i) / RoundSegments, ub = float(i + 1) / RoundSegments;
+    float ua = float(i) / n, ub = float(i + 1) / n;
     builder.Triangle({a0, na, {ua, 0}}, {b0, nb, {ub, 0}}, {b1, nb, {ub, 1}}, outward);
     builder.Triangle({a0, na, {ua, 0}}, {b1, nb, {ub, 1}}, {a1, na, {ua, 1}}, outward);
     Vector3 top = Vector3::Up(), bottom = Vector3::Down();
@@ -182,16 +201,16 @@ void BuildCylinder(MeshBuilder& builder) {
   }
 }
 
-void BuildSphere(MeshBuilder& builder) {
-  auto point = [](int stack, int segment) {
-    float polar = Mathf::Pi * stack / SphereStacks;
-    float angle = 2 * Mathf::Pi * segment / RoundSegments;
+void BuildSphere(MeshBuilder& builder, Detail detail) {
+  auto point = [detail](int stack, int segment) {
+    float polar = Mathf::Pi * stack / detail.stacks;
+    float angle = 2 * Mathf::Pi * segment / detail.segments;
     Vector3 n{std::sin(polar) * std::cos(angle), std::cos(polar),
               std::sin(polar) * std::sin(angle)};
-    return Vertex{n * 0.5f, n, {float(segment) / RoundSegments, 1 - float(stack) / SphereStacks}};
+    return Vertex{n * 0.5f, n, {float(segment) / detail.segments, 1 - float(stack) / detail.stacks}};
   };
-  for (int stack = 0; stack < SphereStacks; ++stack) {
-    for (int i = 0; i < RoundSegments; ++i) {
+  for (int stack = 0; stack < detail.stacks; ++stack) {
+    for (int i = 0; i < detail.segments; ++i) {
       Vertex a = point(stack, i), b = point(stack + 1, i);
       Vertex c = point(stack + 1, i + 1), d = point(stack, i + 1);
       Vector3 outward = (a.normal + b.normal + c.normal + d.normal).Normalized();
@@ -210,17 +229,21 @@ constexpr const char* VertexShader = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 uv;
-uniform mat4 model;
-uniform mat3 normalMatrix;
+// One instance per mesh: the meshes of a batch share a primitive and a texture.
+layout(location = 3) in mat4 model;         // locations 3 to 6
+layout(location = 7) in mat3 normalMatrix;  // locations 7 to 9
+layout(location = 10) in vec4 color;
+layout(location = 11) in float unlit;
 uniform mat4 viewProjection;
-uniform bool unlit;
 uniform vec3 ambient;
 uniform vec3 lightDirection;
 uniform vec3 lightColor;
 out vec3 lighting;
 out vec2 textureUv;
+flat out vec4 tint;
 void main() {
-  if (unlit) {
+  tint = color;
+  if (unlit > 0.5) {
     lighting = vec3(1.0);
   } else {
     float diffuse = max(dot(normalize(normalMatrix * normal), -lightDirection), 0.0);
@@ -234,13 +257,13 @@ void main() {
 constexpr const char* FragmentShader = R"(
 in vec3 lighting;
 in vec2 textureUv;
-uniform vec4 color;
+flat in vec4 tint;
 uniform sampler2D mainTexture;
 uniform bool textured;
 out vec4 fragColor;
 void main() {
   // Untextured meshes skip the sampling.
-  vec4 surface = textured ? color * texture(mainTexture, textureUv) : color;
+  vec4 surface = textured ? tint * texture(mainTexture, textureUv) : tint;
   fragColor = vec4(surface.rgb * lighting, surface.a);
 }
 )";
@@ -255,20 +278,23 @@ std::string ScreenshotName() {
   return name;
 }
 
+// The vertex attributes read per instance (the model and normal matrices, colour, unlit).
+constexpr GLuint FirstInstanceAttribute = 3, LastInstanceAttribute = 11;
+
 // The font the HUD's texts are drawn with, an asset path.
 constexpr const char* FontAsset = "fonts/Hud.ttf";
 
 }  // namespace
 
 struct GlRenderer::Resources {
-  GLuint program = 0, vertexArray = 0, vertexBuffer = 0, white = 0;
-  GLint model = -1, normalMatrix = -1, viewProjection = -1, color = -1, mainTexture = -1, textured = -1, unlit = -1, ambient = -1,
-        lightDirection = -1, lightColor = -1;
+  GLuint program = 0, vertexArray = 0, vertexBuffer = 0, instanceBuffer = 0, white = 0;
+  GLint viewProjection = -1, mainTexture = -1, textured = -1, ambient = -1, lightDirection = -1, lightColor = -1;
   struct Range {
     GLint first = 0;
     GLsizei count = 0;
   };
-  std::array<Range, static_cast<int>(Primitive::Count)> ranges;
+  // By primitive and level of detail (boxes and quads have one level, repeated).
+  std::array<std::array<Range, DetailLevels>, static_cast<int>(Primitive::Count)> ranges;
 
   // The GPU side of each render target and picture, by texture id.
   struct Target {
@@ -285,19 +311,28 @@ struct GlRenderer::Resources {
   bool textTried = false;
   std::unique_ptr<gl::ParticlePass> particles;
 
+  // Set when a frame's commands have been handed to the driver; the next frame waits for it.
+  GLsync frameDone = nullptr;
+
   const Target& TargetFor(const RenderTexture& texture);
   GLuint TextureFor(const Texture* texture);
 };
 
-struct GlRenderer::Item {
+// What the vertex shader reads per mesh, laid out as its instance attributes.
+struct GlRenderer::Instance {
   Matrix model;
   std::array<float, 9> normalMatrix;  // the inverse transpose of the model's 3 x 3 part
-  float radius;                       // of the bounding sphere, world units
-  float distance;                     // its far side along the current camera's forward axis
   Color color;
+  float unlit;  // 1 or 0
+};
+
+struct GlRenderer::Item {
+  Instance instance;
+  float radius;    // of the bounding sphere, world units
+  float distance;  // its far side along the current camera's forward axis
   const Texture* texture;
-  bool unlit;
   int primitive;
+  int detail;  // the level of detail the current camera draws it at
   int layer;
 };
 
@@ -372,17 +407,24 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   if (epoxy_gl_version() < 33) throw std::runtime_error("GlRenderer: needs OpenGL 3.3");
   gl->program = gl::BuildProgram("GlRenderer", VertexShader, FragmentShader);
   for (auto [location, name] :
-       {std::pair{&gl->model, "model"}, {&gl->normalMatrix, "normalMatrix"}, {&gl->viewProjection, "viewProjection"}, {&gl->color, "color"},
-        {&gl->mainTexture, "mainTexture"}, {&gl->textured, "textured"}, {&gl->unlit, "unlit"}, {&gl->ambient, "ambient"},
-        {&gl->lightDirection, "lightDirection"}, {&gl->lightColor, "lightColor"}}) {
+       {std::pair{&gl->viewProjection, "viewProjection"}, {&gl->mainTexture, "mainTexture"}, {&gl->textured, "textured"},
+        {&gl->ambient, "ambient"}, {&gl->lightDirection, "lightDirection"}, {&gl->lightColor, "lightColor"}}) {
     *location = glGetUniformLocation(gl->program, name);
   }
 
   MeshBuilder builder;
-  auto build = [&](Primitive primitive, void (*make)(MeshBuilder&)) {
-    int first = builder.Size();
-    make(builder);
-    gl->ranges[static_cast<int>(primitive)] = {first, builder.Size() - first};
+  auto build = [&](Primitive primitive, void (*make)(MeshBuilder&, Detail)) {
+    const bool round = primitive == Primitive::Cylinder || primitive == Primitive::Sphere;
+    for (int level = 0; level < DetailLevels; ++level) {
+      Resources::Range& range = gl->ranges[static_cast<int>(primitive)][level];
+      if (!round && level > 0) {
+        range = gl->ranges[static_cast<int>(primitive)][0];
+        continue;
+      }
+      int first = builder.Size();
+      make(builder, RoundDetails[level]);
+      range = {first, builder.Size() - first};
+    }
   };
   build(Primitive::Box, BuildBox);
   build(Primitive::Cylinder, BuildCylinder);
@@ -404,6 +446,11 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+  glGenBuffers(1, &gl->instanceBuffer);
+  for (GLuint location = FirstInstanceAttribute; location <= LastInstanceAttribute; ++location) {
+    glEnableVertexAttribArray(location);
+    glVertexAttribDivisor(location, 1);
+  }
   glBindVertexArray(0);
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -412,6 +459,7 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
 }
 
 GlRenderer::~GlRenderer() {
+  if (gl->frameDone) glDeleteSync(gl->frameDone);
   for (auto& [id, target] : gl->targets) {
     glDeleteFramebuffers(1, &target.framebuffer);
     glDeleteTextures(1, &target.color);
@@ -420,6 +468,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [id, picture] : gl->pictures) glDeleteTextures(1, &picture.texture);
   if (gl->white) glDeleteTextures(1, &gl->white);
   if (gl->vertexBuffer) glDeleteBuffers(1, &gl->vertexBuffer);
+  if (gl->instanceBuffer) glDeleteBuffers(1, &gl->instanceBuffer);
   if (gl->vertexArray) glDeleteVertexArrays(1, &gl->vertexArray);
   if (gl->program) glDeleteProgram(gl->program);
 }
@@ -449,8 +498,8 @@ void GlRenderer::Gather(Engine& engine) {
       if (!primitive) return;
       MeshRenderer::Look look = mesh->DrawnLook();
       Matrix model = ModelMatrix(mesh->Transform(), mesh->center, mesh->size);
-      items.push_back({model, NormalMatrix(model), BoundingRadius(model), 0, look.color, look.texture, look.unlit,
-                       static_cast<int>(*primitive), mesh->GameObject().Layer()});
+      items.push_back({{model, NormalMatrix(model), look.color, look.unlit ? 1.0f : 0.0f}, BoundingRadius(model), 0, look.texture,
+                       static_cast<int>(*primitive), 0, mesh->GameObject().Layer()});
     } else if (auto* text = dynamic_cast<TextMesh*>(&component)) {
       if (gl->text) gl->text->Add(*text);
     } else if (auto* system = dynamic_cast<ParticleSystem*>(&component)) {
@@ -476,6 +525,37 @@ void GlRenderer::Render(Engine& engine) {
     if (WritePng(*screenshot, ReadPixels())) Log::Info("render", "screenshot " + screenshot->string());
     screenshot.reset();
   }
+  PaceFrames();
+}
+
+void GlRenderer::PaceFrames() {
+  // At most one frame in flight: this frame's commands go to the driver now, and the game goes
+  // on only once the previous frame is drawn. A swap with vsync paces a window anyway, but an
+  // off-screen context (or a window without vsync) never waits, and a software rasteriser
+  // would then queue frames, and the memory they hold, for as long as the game outruns it.
+  GLsync previous = gl->frameDone;
+  gl->frameDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+  if (!previous) return;
+  constexpr GLuint64 OneSecond = 1'000'000'000;
+  while (glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, OneSecond) == GL_TIMEOUT_EXPIRED) {
+  }
+  glDeleteSync(previous);
+}
+
+void GlRenderer::PointInstanceAttributes(std::size_t offset) {
+  auto at = [offset](std::size_t member) { return reinterpret_cast<const void*>(offset + member); };
+  constexpr GLsizei stride = sizeof(Instance);
+  for (int column = 0; column < 4; ++column) {
+    glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, model) + column * 4 * sizeof(float)));
+  }
+  for (int column = 0; column < 3; ++column) {
+    glVertexAttribPointer(7 + column, 3, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, normalMatrix) + column * 3 * sizeof(float)));
+  }
+  glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+  glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, unlit)));
 }
 
 std::uint32_t GlRenderer::LayerMaskOf(Engine& engine, const Camera& camera) const {
@@ -522,8 +602,11 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
   }
 
   const std::uint32_t drawn = LayerMaskOf(engine, camera);
-  const Matrix viewProjection =
-      Multiply(ProjectionMatrix(camera, width / height), ViewMatrix(camera.Transform()));
+  const Matrix projection = ProjectionMatrix(camera, width / height);
+  const Matrix viewProjection = Multiply(projection, ViewMatrix(camera.Transform()));
+  // Pixels on screen per world unit at one unit in front of a perspective camera, or anywhere
+  // before an orthographic one.
+  const float pixelsPerUnit = projection[5] * height * 0.5f;
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -553,31 +636,54 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
     Item& item = items[i];
     if (item.layer < 0 || item.layer >= Layers::MaxLayers) continue;
     if (!(drawn & (std::uint32_t(1) << item.layer))) continue;
-    if (!SphereInFrustum(frustum, {item.model[12], item.model[13], item.model[14]}, item.radius)) {
-      continue;
-    }
+    const Matrix& model = item.instance.model;
+    const Vector3 at{model[12], model[13], model[14]};
+    if (!SphereInFrustum(frustum, at, item.radius)) continue;
     // Sorted by the far side of the mesh's bounding sphere, so that a large mesh (the ground
     // under everything) comes after the small ones lying on it and is shaded only where they
     // leave it showing.
-    Vector3 at{item.model[12], item.model[13], item.model[14]};
-    item.distance = Vector3::Dot(at - eye, forward) + item.radius;
+    const float depth = Vector3::Dot(at - eye, forward);
+    item.distance = depth + item.radius;
+    const float radiusPixels = camera.orthographic
+                                   ? item.radius * pixelsPerUnit
+                                   : item.radius * pixelsPerUnit / std::max(depth, camera.nearClipPlane);
+    const bool round = item.primitive == int(Primitive::Cylinder) || item.primitive == int(Primitive::Sphere);
+    item.detail = round ? DetailFor(radiusPixels) : 0;
     order.push_back(static_cast<int>(i));
   }
   std::sort(order.begin(), order.end(), [this](int a, int b) {
     return items[a].distance != items[b].distance ? items[a].distance < items[b].distance : a < b;
   });
-  for (int index : order) {
-    const Item& item = items[index];
-    // A camera never samples the target it draws into.
-    if (camera.targetTexture && item.texture == camera.targetTexture) continue;
-    glBindTexture(GL_TEXTURE_2D, gl->TextureFor(item.texture));
-    glUniformMatrix4fv(gl->model, 1, GL_FALSE, item.model.data());
-    glUniformMatrix3fv(gl->normalMatrix, 1, GL_FALSE, item.normalMatrix.data());
-    glUniform4f(gl->color, item.color.r, item.color.g, item.color.b, item.color.a);
-    glUniform1i(gl->unlit, item.unlit ? 1 : 0);
-    glUniform1i(gl->textured, item.texture ? 1 : 0);
-    const Resources::Range& range = gl->ranges[item.primitive];
-    glDrawArrays(GL_TRIANGLES, range.first, range.count);
+  // A camera never samples the target it draws into.
+  if (camera.targetTexture) {
+    std::erase_if(order, [&](int index) { return items[index].texture == camera.targetTexture; });
+  }
+  instances.clear();
+  for (int index : order) instances.push_back(items[index].instance);
+  glBindBuffer(GL_ARRAY_BUFFER, gl->instanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
+  // Runs of meshes in that order with one primitive and one texture are drawn as one batch.
+  std::size_t first = 0;
+  const Texture* bound = nullptr;
+  bool anyBound = false;
+  while (first < order.size()) {
+    const Item& lead = items[order[first]];
+    std::size_t end = first + 1;
+    while (end < order.size() && items[order[end]].primitive == lead.primitive &&
+           items[order[end]].detail == lead.detail &&
+           items[order[end]].texture == lead.texture) {
+      ++end;
+    }
+    if (!anyBound || lead.texture != bound) {
+      glBindTexture(GL_TEXTURE_2D, gl->TextureFor(lead.texture));
+      glUniform1i(gl->textured, lead.texture ? 1 : 0);
+      bound = lead.texture;
+      anyBound = true;
+    }
+    PointInstanceAttributes(first * sizeof(Instance));
+    const Resources::Range& range = gl->ranges[lead.primitive][lead.detail];
+    glDrawArraysInstanced(GL_TRIANGLES, range.first, range.count, GLsizei(end - first));
+    first = end;
   }
   glBindVertexArray(0);
   glUseProgram(0);

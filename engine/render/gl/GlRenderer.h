@@ -16,6 +16,7 @@
 // A GL 3.3 core context must be current when the renderer is made, at every frame, and when
 // it is destroyed.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -54,10 +55,14 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
 
  private:
   struct Resources;
+  struct Instance;
   struct Item;
   struct CameraEntry;
 
   void Gather(Engine& engine);
+  void PaceFrames();
+  // Points the instance attributes at the instance buffer from that byte on.
+  void PointInstanceAttributes(std::size_t offset);
   void DrawCamera(Engine& engine, const Camera& camera);
   std::uint32_t LayerMaskOf(Engine& engine, const Camera& camera) const;
 
@@ -65,6 +70,7 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   std::vector<CameraEntry> cameras;
   std::vector<Item> items;
   std::vector<int> order;  // the items one camera draws, nearest first
+  std::vector<Instance> instances;  // theirs, in that order
   int lastWidth = 0;
   int lastHeight = 0;
   std::optional<std::filesystem::path> screenshot;

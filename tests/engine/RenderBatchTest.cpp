@@ -1,0 +1,145 @@
+// The GL renderer drawing many meshes at once: meshes sharing a primitive go to the GPU
+// together, each with its own placement, colour and light, and round meshes are drawn with
+// fewer triangles the smaller they are on screen without losing their round outline.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/math/Mathf.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "support/RenderFixture.h"
+#include "support/TestEngine.h"
+
+namespace whirlix::enginetest {
+namespace {
+
+using engine::Color;
+using engine::Vector3;
+
+class RenderBatchTest : public testing::RenderFixture {
+ protected:
+  static constexpr int Size = 256;
+  void SetUp() override { StartRenderer(Size, {testing::TestData("engine-world")}); }
+
+  engine::Camera& AddCamera(Vector3 position) {
+    engine::GameObject& object = game->World().CreateObject("Camera");
+    object.Transform().SetPosition(position);
+    engine::Camera& camera = object.AddComponent<engine::Camera>();
+    camera.clearColor = Color::Black();
+    return camera;
+  }
+  engine::MeshRenderer& AddMesh(const std::string& mesh, Vector3 position, Vector3 size, Color color) {
+    engine::GameObject& object = game->World().CreateObject(mesh);
+    object.Transform().SetPosition(position);
+    engine::MeshRenderer& renderer = object.AddComponent<engine::MeshRenderer>();
+    renderer.mesh = mesh;
+    renderer.size = size;
+    renderer.color = color;
+    return renderer;
+  }
+};
+
+bool Covered(Color pixel) { return pixel.r > 0.1f || pixel.g > 0.1f || pixel.b > 0.1f; }
+
+TEST_F(RenderBatchTest, ManyMeshesDrawnTogetherKeepTheirOwnPlaceColourAndLight) {
+  // A 5 x 5 wall of boxes in 25 colours, every third one unlit, with spheres and a cylinder
+  // between some of them, so that runs of boxes are broken up in the drawing order.
+  engine::Camera& camera = AddCamera({0, 0, -10});
+  struct Placed {
+    Vector3 at;
+    Color color;
+    bool unlit;
+  };
+  std::vector<Placed> boxes;
+  for (int row = 0; row < 5; ++row) {
+    for (int column = 0; column < 5; ++column) {
+      const int i = row * 5 + column;
+      Placed box{{(column - 2) * 1.2f, (row - 2) * 1.2f, 0.05f * float(i % 4)},
+                 {0.2f + 0.8f * float(column) / 4, 0.2f + 0.8f * float(row) / 4, float(i % 3) * 0.4f, 1},
+                 i % 3 == 0};
+      AddMesh("Box", box.at, {0.8f, 0.8f, 0.8f}, box.color).OwnMaterial().unlit = box.unlit;
+      boxes.push_back(box);
+      if (i % 4 == 1) AddMesh("Sphere", box.at + Vector3{0.6f, 0.6f, -0.5f}, {0.2f, 0.2f, 0.2f}, Color::White());
+    }
+  }
+  AddMesh("Cylinder", {0.6f, 0.6f, -0.5f}, {0.2f, 0.2f, 0.2f}, Color::White());
+
+  engine::PixelImage image = Frame();
+  // The lit boxes face the camera squarely: every one gets the same share of light.
+  float litShare = -1;
+  for (const Placed& box : boxes) {
+    Vector3 front = box.at + Vector3{0, 0, -0.4f};
+    Vector3 onScreen = camera.WorldToScreenPoint(front, Size, Size);
+    Color pixel = image.Pixel(int(onScreen.x), int(onScreen.y));
+    if (box.unlit) {
+      EXPECT_NEAR(pixel.r, box.color.r, 0.02f) << "unlit box at " << box.at;
+      EXPECT_NEAR(pixel.g, box.color.g, 0.02f) << "unlit box at " << box.at;
+      EXPECT_NEAR(pixel.b, box.color.b, 0.02f) << "unlit box at " << box.at;
+      continue;
+    }
+    float share = pixel.g / box.color.g;
+    if (litShare < 0) litShare = share;
+    EXPECT_NEAR(share, litShare, 0.03f) << "lit box at " << box.at;
+    EXPECT_NEAR(pixel.r, box.color.r * litShare, 0.03f) << "lit box at " << box.at;
+    EXPECT_NEAR(pixel.b, box.color.b * litShare, 0.03f) << "lit box at " << box.at;
+  }
+  // Lit, but by less than the full light on a face turned away from its direction.
+  EXPECT_GT(litShare, 0.3f);
+  EXPECT_LT(litShare, 1.0f);
+  // Between the boxes the wall is open.
+  Vector3 gap = camera.WorldToScreenPoint({0.6f, -0.6f, 0}, Size, Size);
+  EXPECT_FALSE(Covered(image.Pixel(int(gap.x), int(gap.y)))) << image.Pixel(int(gap.x), int(gap.y));
+}
+
+TEST_F(RenderBatchTest, RoundMeshesKeepARoundOutlineAtEverySizeOnScreen) {
+  // A sphere, and a flat cylinder turned to face the camera, centred in the view at sizes from
+  // filling most of it to a few pixels across: the outline stays within about a pixel and a half
+  // of the true circle in every direction.
+  AddCamera({0, 0, 0});
+  constexpr float Distance = 10;
+  // Pixels per unit of tan(angle) off the axis: half the screen over tan(30 degrees).
+  const float focal = Size * 0.5f / std::tan(30 * engine::Mathf::Deg2Rad);
+  struct Case {
+    const char* mesh;
+    float radiusPixels;
+  };
+  for (Case shown : {Case{"Sphere", 110}, Case{"Sphere", 40}, Case{"Sphere", 18}, Case{"Sphere", 7},
+                     Case{"Cylinder", 110}, Case{"Cylinder", 40}, Case{"Cylinder", 18}, Case{"Cylinder", 7}}) {
+    SCOPED_TRACE(std::string(shown.mesh) + " of radius " + std::to_string(shown.radiusPixels) + " px");
+    const bool sphere = std::string(shown.mesh) == "Sphere";
+    // The sphere's outline is the cone of sight lines touching it; the disc's face lies at the
+    // distance less half its thickness.
+    constexpr float Thickness = 0.02f;
+    const float radius = sphere ? Distance * std::sin(std::atan(shown.radiusPixels / focal))
+                                : shown.radiusPixels * (Distance - Thickness / 2) / focal;
+    engine::MeshRenderer& mesh = sphere
+        ? AddMesh("Sphere", {0, 0, Distance}, Vector3::One() * (2 * radius), Color::White())
+        : AddMesh("Cylinder", {0, 0, Distance}, {2 * radius, Thickness, 2 * radius}, Color::White());
+    if (!sphere) mesh.Transform().SetLocalEulerAngles({90, 0, 0});
+
+    engine::PixelImage image = Frame();
+    float worst = 0;
+    for (int step = 0; step < 90; ++step) {
+      const float angle = 2 * engine::Mathf::Pi * float(step) / 90;
+      float edge = 0;
+      for (float t = 0; t < Size / 2; t += 0.05f) {
+        const int x = int(std::floor(Size / 2 + t * std::cos(angle)));
+        const int y = int(std::floor(Size / 2 + t * std::sin(angle)));
+        if (!Covered(image.Pixel(x, y))) break;
+        edge = t;
+      }
+      worst = std::max(worst, std::abs(edge - shown.radiusPixels));
+    }
+    EXPECT_LE(worst, 1.5f);
+    game->World().DestroyImmediate(mesh.GameObject());
+  }
+}
+
+}  // namespace
+}  // namespace whirlix::enginetest
