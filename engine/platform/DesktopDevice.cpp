@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "engine/crypto/Crypto.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/FileOps.h"
+#include "engine/storage/SettingsStore.h"
 
 namespace engine {
 namespace {
@@ -53,31 +55,6 @@ std::string NewDeviceId() {
     id += Hex[byte & 15];
   }
   return id;
-}
-
-// Writes `text` to `file` the way the settings store writes: a temporary file beside it, synced,
-// then renamed over it, so that a crash leaves the old file or the new one, never half of one.
-void WriteFileAtomically(const std::filesystem::path& file, std::string_view text) {
-  std::shared_ptr<FileOps> files = DefaultFileOps();
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  auto fail = [&](const char* step) {
-    return std::runtime_error(std::string(step) + " " + temporary.string() + ": " +
-                              std::strerror(errno));
-  };
-  int fd = files->Open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw fail("cannot create");
-  bool written = files->Write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  bool synced = written && files->Fsync(fd) == 0;
-  int savedErrno = errno;
-  files->Close(fd);
-  errno = savedErrno;
-  if (!synced) {
-    files->Unlink(temporary);
-    throw fail(written ? "cannot sync" : "cannot write");
-  }
-  if (files->Rename(temporary, file) != 0) throw fail("cannot rename");
-  files->FsyncDirectory(file.parent_path());
 }
 
 }  // namespace
@@ -152,8 +129,7 @@ std::optional<std::string> DesktopDevice::LoadOrMakeDeviceId(const std::filesyst
     if (id.ends_with('\n')) id.pop_back();
     if (in && IsDeviceId(id)) return id;
     // Another id from now on; the old file is kept for whoever wants to know what it held.
-    std::filesystem::path aside = file;
-    aside += ".corrupt-" + std::to_string(std::time(nullptr));
+    const std::filesystem::path aside = KeepAsideName(file, std::chrono::system_clock::now());
     std::filesystem::rename(file, aside, error);
     Log::Warning("device", file.string() + " does not hold a device id (16 hexadecimal digits); " +
                                (error ? "it could not be moved aside (" + error.message() + ")"

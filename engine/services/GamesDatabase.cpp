@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/crypto/Crypto.h"
+#include "engine/storage/SettingsStore.h"
 
 namespace engine {
 namespace {
@@ -110,11 +111,8 @@ GamesDatabase::GamesDatabase(const std::filesystem::path& path) : file(path) {
     if (!UnusableFile(code) || file == ":memory:") throw;
     // Keep the unreadable file for whoever wants to look at it, and start a new one.
     Close();
-    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
-    std::filesystem::path aside = file;
-    aside += ".corrupt-" + std::to_string(stamp);
+    // A free name: a second unusable file within the same second keeps the first.
+    const std::filesystem::path aside = KeepAsideName(file, std::chrono::system_clock::now());
     std::error_code renameError;
     std::filesystem::rename(file, aside, renameError);
     if (renameError) {

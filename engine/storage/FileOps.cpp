@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace engine {
 namespace {
@@ -44,6 +47,41 @@ class PosixFileOps final : public FileOps {
 std::shared_ptr<FileOps> DefaultFileOps() {
   static const std::shared_ptr<FileOps> ops = std::make_shared<PosixFileOps>();
   return ops;
+}
+
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileOps& files) {
+  std::filesystem::path temporary = file;
+  temporary += ".tmp";
+  auto fail = [&](const char* step) {
+    return std::runtime_error(std::string(step) + " " + temporary.string() + ": " +
+                              std::strerror(errno));
+  };
+  int fd = files.Open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw fail("cannot create");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = files.Write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  const bool written = done == bytes.size();
+  const bool synced = written && files.Fsync(fd) == 0;
+  int savedErrno = errno;
+  files.Close(fd);
+  errno = savedErrno;
+  if (!synced) {
+    files.Unlink(temporary);
+    errno = savedErrno;
+    throw fail(written ? "cannot sync" : "cannot write");
+  }
+  if (files.Rename(temporary, file) != 0) {
+    savedErrno = errno;
+    files.Unlink(temporary);
+    errno = savedErrno;
+    throw fail("cannot rename");
+  }
+  files.FsyncDirectory(file.parent_path());
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace engine {
 
@@ -31,5 +32,12 @@ class FileOps {
 
 // The real calls. One shared instance; it holds no state.
 std::shared_ptr<FileOps> DefaultFileOps();
+
+// Replaces `file` with `bytes` the way the settings store writes: a temporary file beside it
+// (`<file>.tmp`), synced, then renamed over it and the folder synced, so that a kill or a power
+// cut leaves the old file or the new one, never half of one. Throws std::runtime_error naming
+// the step that failed and why; the temporary file is removed then and `file` is untouched.
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                         FileOps& files = *DefaultFileOps());
 
 }  // namespace engine

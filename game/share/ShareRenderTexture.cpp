@@ -1,44 +1,17 @@
 #include "game/share/ShareRenderTexture.h"
 
-#include <cstdio>
-#include <fstream>
+#include <cstdint>
 #include <stdexcept>
-#include <system_error>
+#include <vector>
 
 #include "engine/assets/AssetError.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Texture.h"
+#include "engine/storage/FileOps.h"
 
 namespace whirlix {
-namespace {
-
-// Writes the bytes next to the file and renames them over it, so that a failed write never
-// leaves half a picture where the last good one was.
-void ReplaceFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
-  std::filesystem::path partial = file;
-  partial += ".tmp";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      throw std::runtime_error("cannot write " + partial.string());
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(partial, file, error);
-  if (error) {
-    std::filesystem::remove(partial, error);
-    throw std::runtime_error("cannot replace " + file.string());
-  }
-}
-
-}  // namespace
-
 void ShareRenderTexture::Awake() {
   renderTexture = engine::Graphics::Of(Engine()).GetTemporary(Size, Size, DepthBits);
 }
@@ -61,7 +34,9 @@ std::string ShareRenderTexture::Share() {
   engine::Texture2D picture(Size, Size);
   picture.ReadPixels(graphics, 0, 0, Size, Size, 0, 0);
   graphics.SetActive(nullptr);
-  ReplaceFile(path, picture.EncodeToPng());
+  // Over the last photo in one step: a failed write never leaves half a picture in its place.
+  const std::vector<std::uint8_t> png = picture.EncodeToPng();
+  engine::WriteFileAtomically(path, {reinterpret_cast<const char*>(png.data()), png.size()});
   return path;
 }
 

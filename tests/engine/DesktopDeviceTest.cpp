@@ -58,6 +58,9 @@ TEST(DesktopDevice, TheDeviceIdIsMadeOnceAndKeptInTheDataFolder) {
 TEST(DesktopDevice, AFileThatHoldsNoIdIsKeptAsideAndReplaced) {
   for (const char* held : {"", "not an id at all", "0123456789ABCDEF", "0123456789abcde"}) {
     testing::TempDir data;
+    // One kept aside before, within the same second: it stays as it was.
+    { std::ofstream(data.Path() / "device-id") << "earlier"; }
+    engine::DeviceBridge::Of(*EngineIn(data.Path())).UniqueDeviceId();
     { std::ofstream(data.Path() / "device-id") << held; }
     engine::Log::Clear();
     std::optional<std::string> id =
@@ -65,14 +68,17 @@ TEST(DesktopDevice, AFileThatHoldsNoIdIsKeptAsideAndReplaced) {
     ASSERT_TRUE(id.has_value()) << held;
     EXPECT_TRUE(IsId(*id)) << held;
     EXPECT_EQ(Read(data.Path() / "device-id"), *id + "\n");
-    int aside = 0;
+    int aside = 0, asideHeld = 0;
     for (const auto& entry : fs::directory_iterator(data.Path())) {
       if (entry.path().filename().string().starts_with("device-id.corrupt-")) {
+        std::string kept = Read(entry.path());
         ++aside;
-        EXPECT_EQ(Read(entry.path()), held);
+        EXPECT_TRUE(kept == held || kept == "earlier") << kept;
+        if (kept == held) ++asideHeld;
       }
     }
-    EXPECT_EQ(aside, 1) << held;
+    EXPECT_EQ(aside, 2) << held;
+    EXPECT_EQ(asideHeld, 1) << held;
     int warnings = 0;
     for (const std::string& line : engine::Log::Recent()) {
       if (line.find("does not hold a device id") != std::string::npos) ++warnings;

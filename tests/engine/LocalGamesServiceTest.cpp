@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -387,17 +388,22 @@ TEST(LocalGamesService, SeedsAddPlayersAndSkipBadEntriesWithTheirPlace) {
 
 TEST(LocalGamesService, AnUnreadableDatabaseIsKeptAsideAndANewOneMade) {
   testing::TempDir folder;
-  std::ofstream(folder.Path() / "games.db") << std::string(4096, 'x');
-  Service service(Overrides{{"social.delay_ms", "0"}}, folder.Path());
-  ASSERT_TRUE(service.SignIn());
-  service.Report(3);
-  int kept = 0;
-  for (const auto& entry : fs::directory_iterator(folder.Path())) {
-    if (entry.path().filename().string().starts_with("games.db.corrupt-")) ++kept;
+  // Two unusable files one after the other (within the same second): both are kept.
+  for (char filler : {'x', 'y'}) {
+    std::ofstream(folder.Path() / "games.db") << std::string(4096, filler);
+    Service service(Overrides{{"social.delay_ms", "0"}}, folder.Path());
+    ASSERT_TRUE(service.SignIn());
+    service.Report(3);
+    EXPECT_TRUE(LogHas("is not a usable database"));
+    EXPECT_EQ(service.Page().scores.size(), 1u);
   }
-  EXPECT_EQ(kept, 1);
-  EXPECT_TRUE(LogHas("is not a usable database"));
-  EXPECT_EQ(service.Page().scores.size(), 1u);
+  std::set<char> kept;
+  for (const auto& entry : fs::directory_iterator(folder.Path())) {
+    if (!entry.path().filename().string().starts_with("games.db.corrupt-")) continue;
+    std::ifstream in(entry.path());
+    kept.insert(static_cast<char>(in.get()));
+  }
+  EXPECT_EQ(kept, (std::set<char>{'x', 'y'}));
 }
 
 // ---- held completions ------------------------------------------------------------------------

@@ -587,5 +587,39 @@ TEST_F(SettingsStoreTest, ShortAndInterruptedWritesAreCompleted) {
   }
 }
 
+// ---- WriteFileAtomically: the same steps for one file (the device id, the radar photo) -----------
+
+TEST_F(SettingsStoreTest, WriteFileAtomicallyReplacesTheFileOrLeavesItAsItWas) {
+  const fs::path photo = folder_ / "Whirlix.png";
+  const std::string newer(100'000, 'n');
+  struct Case {
+    Fault fault;
+    const char* named;  // in the error; null: the write succeeds
+  };
+  for (Case c : {Case{Fault::None, nullptr}, Case{Fault::OpenTemp, "cannot create"},
+                 Case{Fault::WriteFullDisk, "cannot write"}, Case{Fault::SyncTemp, "cannot sync"},
+                 Case{Fault::Replace, "cannot rename"}}) {
+    SCOPED_TRACE(c.named ? c.named : "no fault");
+    WriteBytes(photo, "older");
+    FaultyFileOps ops;
+    ops.fault = c.fault;
+    ops.writeLimit = 4096;  // short writes are completed, never taken for the whole
+    if (!c.named) {
+      WriteFileAtomically(photo, newer, ops);
+      EXPECT_EQ(ReadBytes(photo), newer);
+    } else {
+      try {
+        WriteFileAtomically(photo, newer, ops);
+        ADD_FAILURE() << "no error";
+      } catch (const std::runtime_error& failure) {
+        EXPECT_NE(std::string(failure.what()).find(c.named), std::string::npos) << failure.what();
+        EXPECT_NE(std::string(failure.what()).find("Whirlix.png.tmp"), std::string::npos) << failure.what();
+      }
+      EXPECT_EQ(ReadBytes(photo), "older");
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "Whirlix.png.tmp"));
+  }
+}
+
 }  // namespace
 }  // namespace engine
