@@ -225,6 +225,8 @@ void BuildSphere(MeshBuilder& builder, Detail detail) {
 // Lighting is worked out per vertex: the primitives are flat-faced or finely divided, so it
 // looks the same as per pixel, and it keeps the fragment shader to a multiply, which is what a
 // software rasteriser (and a phone) spends most of a frame on.
+// Two programs from these sources: with TEXTURED defined for meshes whose material has a
+// texture, without for the rest, which then interpolate one colour per pixel and nothing else.
 constexpr const char* VertexShader = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
@@ -238,33 +240,37 @@ uniform mat4 viewProjection;
 uniform vec3 ambient;
 uniform vec3 lightDirection;
 uniform vec3 lightColor;
-out vec3 lighting;
+out vec4 shade;  // the colour, lit
+#ifdef TEXTURED
 out vec2 textureUv;
-flat out vec4 tint;
+#endif
 void main() {
-  tint = color;
-  if (unlit > 0.5) {
-    lighting = vec3(1.0);
-  } else {
+  vec3 lighting = vec3(1.0);
+  if (unlit < 0.5) {
     float diffuse = max(dot(normalize(normalMatrix * normal), -lightDirection), 0.0);
     lighting = ambient + lightColor * diffuse;
   }
+  shade = vec4(color.rgb * lighting, color.a);
+#ifdef TEXTURED
   textureUv = uv;
+#endif
   gl_Position = viewProjection * model * vec4(position, 1.0);
 }
 )";
 
 constexpr const char* FragmentShader = R"(
-in vec3 lighting;
+in vec4 shade;
+#ifdef TEXTURED
 in vec2 textureUv;
-flat in vec4 tint;
 uniform sampler2D mainTexture;
-uniform bool textured;
+#endif
 out vec4 fragColor;
 void main() {
-  // Untextured meshes skip the sampling.
-  vec4 surface = textured ? tint * texture(mainTexture, textureUv) : tint;
-  fragColor = vec4(surface.rgb * lighting, surface.a);
+#ifdef TEXTURED
+  fragColor = shade * texture(mainTexture, textureUv);
+#else
+  fragColor = shade;
+#endif
 }
 )";
 
@@ -287,8 +293,12 @@ constexpr const char* FontAsset = "fonts/Hud.ttf";
 }  // namespace
 
 struct GlRenderer::Resources {
-  GLuint program = 0, vertexArray = 0, vertexBuffer = 0, instanceBuffer = 0, white = 0;
-  GLint viewProjection = -1, mainTexture = -1, textured = -1, ambient = -1, lightDirection = -1, lightColor = -1;
+  struct Program {
+    GLuint id = 0;
+    GLint viewProjection = -1, mainTexture = -1, ambient = -1, lightDirection = -1, lightColor = -1;
+  };
+  Program plain, textured;
+  GLuint vertexArray = 0, vertexBuffer = 0, instanceBuffer = 0, white = 0;
   struct Range {
     GLint first = 0;
     GLsizei count = 0;
@@ -405,11 +415,16 @@ GLuint GlRenderer::Resources::TextureFor(const Texture* texture) {
 
 GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   if (epoxy_gl_version() < 33) throw std::runtime_error("GlRenderer: needs OpenGL 3.3");
-  gl->program = gl::BuildProgram("GlRenderer", VertexShader, FragmentShader);
-  for (auto [location, name] :
-       {std::pair{&gl->viewProjection, "viewProjection"}, {&gl->mainTexture, "mainTexture"}, {&gl->textured, "textured"},
-        {&gl->ambient, "ambient"}, {&gl->lightDirection, "lightDirection"}, {&gl->lightColor, "lightColor"}}) {
-    *location = glGetUniformLocation(gl->program, name);
+  for (auto [program, defines] : {std::pair{&gl->plain, ""}, {&gl->textured, "#define TEXTURED\n"}}) {
+    const std::string vertex = std::string(defines) + VertexShader;
+    const std::string fragment = std::string(defines) + FragmentShader;
+    program->id = gl::BuildProgram("GlRenderer", vertex.c_str(), fragment.c_str());
+    for (auto [location, name] :
+         {std::pair{&program->viewProjection, "viewProjection"}, {&program->mainTexture, "mainTexture"},
+          {&program->ambient, "ambient"}, {&program->lightDirection, "lightDirection"},
+          {&program->lightColor, "lightColor"}}) {
+      *location = glGetUniformLocation(program->id, name);
+    }
   }
 
   MeshBuilder builder;
@@ -470,7 +485,9 @@ GlRenderer::~GlRenderer() {
   if (gl->vertexBuffer) glDeleteBuffers(1, &gl->vertexBuffer);
   if (gl->instanceBuffer) glDeleteBuffers(1, &gl->instanceBuffer);
   if (gl->vertexArray) glDeleteVertexArrays(1, &gl->vertexArray);
-  if (gl->program) glDeleteProgram(gl->program);
+  for (GLuint program : {gl->plain.id, gl->textured.id}) {
+    if (program) glDeleteProgram(program);
+  }
 }
 
 void GlRenderer::Gather(Engine& engine) {
@@ -616,17 +633,20 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
   // matrix's z flip mirrors them, so GL sees them clockwise.
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  glUseProgram(gl->program);
   glBindVertexArray(gl->vertexArray);
-  Color ambient = engine.World().AmbientLight();
-  glUniform3f(gl->ambient, ambient.r, ambient.g, ambient.b);
+  const Color ambient = engine.World().AmbientLight();
   constexpr Vector3 light = LightDirection();
-  glUniform3f(gl->lightDirection, light.x, light.y, light.z);
   constexpr Color lightColor = LightColor();
-  glUniform3f(gl->lightColor, lightColor.r, lightColor.g, lightColor.b);
-  glUniform1i(gl->mainTexture, 0);
+  for (const Resources::Program* program : {&gl->textured, &gl->plain}) {
+    glUseProgram(program->id);
+    glUniform3f(program->ambient, ambient.r, ambient.g, ambient.b);
+    glUniform3f(program->lightDirection, light.x, light.y, light.z);
+    glUniform3f(program->lightColor, lightColor.r, lightColor.g, lightColor.b);
+    glUniformMatrix4fv(program->viewProjection, 1, GL_FALSE, viewProjection.data());
+    if (program->mainTexture >= 0) glUniform1i(program->mainTexture, 0);
+  }
   glActiveTexture(GL_TEXTURE0);
-  glUniformMatrix4fv(gl->viewProjection, 1, GL_FALSE, viewProjection.data());
+  bool texturedInUse = false;  // the plain program is in use from here
   // Near meshes first: what they hide fails the depth test before it is shaded, which is most
   // of a frame's cost on a software rasteriser.
   const Vector3 eye = camera.Transform().Position(), forward = camera.Transform().Forward();
@@ -675,8 +695,10 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
       ++end;
     }
     if (!anyBound || lead.texture != bound) {
-      glBindTexture(GL_TEXTURE_2D, gl->TextureFor(lead.texture));
-      glUniform1i(gl->textured, lead.texture ? 1 : 0);
+      const bool textured = lead.texture != nullptr;
+      if (textured != texturedInUse) glUseProgram(textured ? gl->textured.id : gl->plain.id);
+      texturedInUse = textured;
+      if (textured) glBindTexture(GL_TEXTURE_2D, gl->TextureFor(lead.texture));
       bound = lead.texture;
       anyBound = true;
     }
