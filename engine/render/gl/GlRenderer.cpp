@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -120,6 +121,8 @@ struct Vertex {
   Vector2 uv = {};  // texture coordinates, (0, 0) at the bottom left of a face
 };
 
+// Builds indexed triangles: a corner equal to one already made (position, normal and texture
+// coordinates) is shared, so the driver shades it once for all the triangles around it.
 class MeshBuilder {
  public:
   // Adds a triangle wound so that Cross(b - a, c - a) points along `outward` (the renderer's
@@ -128,9 +131,7 @@ class MeshBuilder {
     Vector3 facing = Vector3::Cross(b.position - a.position, c.position - a.position);
     if (facing.SqrMagnitude() < 1e-12f) return;  // degenerate (a pole of the sphere)
     if (Vector3::Dot(facing, outward) < 0) std::swap(b, c);
-    vertices.push_back(a);
-    vertices.push_back(b);
-    vertices.push_back(c);
+    for (const Vertex& corner : {a, b, c}) indices.push_back(IndexOf(corner));
   }
   // A flat square face of side 1 with normal `n`, spanned by `u` and `v`, at distance
   // `offset` from the origin along n.
@@ -140,9 +141,24 @@ class MeshBuilder {
     Triangle(corner(-0.5f, -0.5f), corner(0.5f, -0.5f), corner(0.5f, 0.5f), n);
     Triangle(corner(-0.5f, -0.5f), corner(0.5f, 0.5f), corner(-0.5f, 0.5f), n);
   }
-  int Size() const { return static_cast<int>(vertices.size()); }
+  int Size() const { return static_cast<int>(indices.size()); }
 
   std::vector<Vertex> vertices;
+  std::vector<std::uint16_t> indices;
+
+ private:
+  std::uint16_t IndexOf(const Vertex& corner) {
+    using Key = std::array<float, 8>;
+    const Key key{corner.position.x, corner.position.y, corner.position.z, corner.normal.x,
+                  corner.normal.y,   corner.normal.z,   corner.uv.x,       corner.uv.y};
+    auto [found, added] = known.try_emplace(key, static_cast<std::uint16_t>(vertices.size()));
+    if (added) {
+      if (vertices.size() >= 0xFFFF) throw std::logic_error("GlRenderer: too many primitive corners");
+      vertices.push_back(corner);
+    }
+    return found->second;
+  }
+  std::map<std::array<float, 8>, std::uint16_t> known;
 };
 
 // Round primitives come in levels of detail, finest first: a level's segments around, and the
@@ -298,8 +314,8 @@ struct GlRenderer::Resources {
     GLint viewProjection = -1, mainTexture = -1, ambient = -1, lightDirection = -1, lightColor = -1;
   };
   Program plain, textured;
-  GLuint vertexArray = 0, vertexBuffer = 0, instanceBuffer = 0, white = 0;
-  struct Range {
+  GLuint vertexArray = 0, vertexBuffer = 0, indexBuffer = 0, instanceBuffer = 0, white = 0;
+  struct Range {  // of the index buffer
     GLint first = 0;
     GLsizei count = 0;
   };
@@ -452,6 +468,10 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   glBindBuffer(GL_ARRAY_BUFFER, gl->vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(builder.vertices.size() * sizeof(Vertex)),
                builder.vertices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &gl->indexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl->indexBuffer);  // kept by the vertex array
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(builder.indices.size() * sizeof(std::uint16_t)),
+               builder.indices.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<const void*>(offsetof(Vertex, position)));
@@ -483,6 +503,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [id, picture] : gl->pictures) glDeleteTextures(1, &picture.texture);
   if (gl->white) glDeleteTextures(1, &gl->white);
   if (gl->vertexBuffer) glDeleteBuffers(1, &gl->vertexBuffer);
+  if (gl->indexBuffer) glDeleteBuffers(1, &gl->indexBuffer);
   if (gl->instanceBuffer) glDeleteBuffers(1, &gl->instanceBuffer);
   if (gl->vertexArray) glDeleteVertexArrays(1, &gl->vertexArray);
   for (GLuint program : {gl->plain.id, gl->textured.id}) {
@@ -704,7 +725,9 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
     }
     PointInstanceAttributes(first * sizeof(Instance));
     const Resources::Range& range = gl->ranges[lead.primitive][lead.detail];
-    glDrawArraysInstanced(GL_TRIANGLES, range.first, range.count, GLsizei(end - first));
+    glDrawElementsInstanced(GL_TRIANGLES, range.count, GL_UNSIGNED_SHORT,
+                            reinterpret_cast<const void*>(range.first * sizeof(std::uint16_t)),
+                            GLsizei(end - first));
     first = end;
   }
   glBindVertexArray(0);
