@@ -141,6 +141,28 @@ TEST_F(TextRenderTest, TextShowsWhereTheCameraPutsItInItsColour) {
   }
 }
 
+TEST_F(TextRenderTest, ShrunkTextsKeepTheirInkThroughEveryMipmapLevel) {
+  // The atlas draws a line 64 texels high; at these sizes a line is 16 down to 2 pixels high,
+  // read from ever smaller mipmap levels. Each level averages the one above, so the ink a text
+  // leaves (the sum of its pixels' brightness) stays in proportion to its area.
+  AddCamera();
+  engine::TextMesh& text = AddText("HHHH", {}, Color::White(), 1);
+  auto inkSum = [this] {
+    PixelImage image = Frame();
+    float sum = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) sum += Brightness(image.Pixel(x, y));
+    }
+    return sum;
+  };
+  const float full = inkSum();
+  ASSERT_GT(full, 20);
+  for (float size : {0.5f, 0.25f, 0.125f}) {
+    text.characterSize = size;
+    EXPECT_NEAR(inkSum() / (size * size), full, 0.25f * full) << "character size " << size;
+  }
+}
+
 TEST_F(TextRenderTest, TextReadsLeftToRightUpwardsAndFromBehindMirrored) {
   // "L": its stem on the left, its foot at the bottom, so a mirrored or upside-down text shows.
   AddCamera();
