@@ -1,5 +1,6 @@
 #include "engine/input/Input.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace engine {
@@ -18,18 +19,60 @@ KeyCode KeyFromName(std::string_view name) {
   return KeyCode::None;
 }
 
-bool Input::GetKey(KeyCode key) const { return held[static_cast<int>(key)]; }
-bool Input::GetKeyDown(KeyCode key) const { return down[static_cast<int>(key)]; }
-bool Input::GetKeyUp(KeyCode key) const { return up[static_cast<int>(key)]; }
+// ---- what the game reads ---------------------------------------------------------------------
+
+bool Input::GetKey(KeyCode key) const { return KeyReaches(key) && held[static_cast<int>(key)]; }
+bool Input::GetKeyDown(KeyCode key) const { return KeyReaches(key) && down[static_cast<int>(key)]; }
+bool Input::GetKeyUp(KeyCode key) const { return KeyReaches(key) && up[static_cast<int>(key)]; }
 
 bool Input::AnyKey() const {
   for (int i = 1; i < KeyCount; ++i) {
-    if (held[i]) return true;
+    if (held[i] && KeyReaches(static_cast<KeyCode>(i))) return true;
   }
   return false;
 }
 
+const std::vector<Touch>& Input::Touches() const {
+  // The touches are the pointer's.
+  static const std::vector<Touch> none;
+  return PointerReaches() ? touches : none;
+}
+
+// ---- what the platform reports ---------------------------------------------------------------
+
+bool UnheldInput::GetKey(KeyCode key) const { return input.held[static_cast<int>(key)]; }
+bool UnheldInput::GetKeyDown(KeyCode key) const { return input.down[static_cast<int>(key)]; }
+bool UnheldInput::GetKeyUp(KeyCode key) const { return input.up[static_cast<int>(key)]; }
+bool UnheldInput::AnyKey() const {
+  const bool* end = input.held + Input::KeyCount;
+  return std::find(input.held + 1, end, true) != end;
+}
+bool UnheldInput::GetMouseButton() const { return input.mouseHeld; }
+bool UnheldInput::GetMouseButtonDown() const { return input.mouseDown; }
+bool UnheldInput::GetMouseButtonUp() const { return input.mouseUp; }
+const std::vector<Touch>& UnheldInput::Touches() const { return input.touches; }
+
+// ---- holding ---------------------------------------------------------------------------------
+
+void Input::Hold(const void* owner) {
+  if (std::find(holders.begin(), holders.end(), owner) == holders.end()) holders.push_back(owner);
+  hidden = true;
+}
+
+void Input::Release(const void* owner) { std::erase(holders, owner); }
+
+// ---- fed by the platform layer ---------------------------------------------------------------
+
 void Input::BeginFrame() {
+  // What the holder kept is the game's again once it has been let go (its Up was the holder's).
+  for (int i = 0; i < KeyCount; ++i) kept[i] = kept[i] && held[i];
+  pointerKept = pointerKept && mouseHeld;
+  // The last frame of a hold is over: what is still pressed stays the holder's.
+  if (hidden && holders.empty()) {
+    hidden = false;
+    std::copy(held, held + KeyCount, kept);
+    pointerKept = mouseHeld;
+  }
   for (int i = 0; i < KeyCount; ++i) down[i] = up[i] = false;
   mouseDown = mouseUp = false;
   std::erase_if(touches, [](const Touch& t) {

@@ -2,8 +2,9 @@
 // Input: what the player is doing this frame, as the platform layer (a window, or a script in
 // headless runs) reports it at the start of each frame.
 //
-// Index: keys; the pointer (mouse or first touch) and touches; the screen; on-screen keyboard.
-// "Down" and "Up" flags are true only during the frame in which the change happened.
+// Index: keys; the pointer (mouse or first touch) and touches; the screen; on-screen keyboard;
+// holding the input for a full-screen screen. "Down" and "Up" flags are true only during the
+// frame in which the change happened.
 
 #include <string>
 #include <string_view>
@@ -28,6 +29,28 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
+class Input;
+
+// The player's input as the platform reports it, held or not (Input::Unheld): for the screen
+// that holds the input, the tap router and the platform layer.
+class UnheldInput {
+ public:
+  bool GetKey(KeyCode key) const;
+  bool GetKeyDown(KeyCode key) const;
+  bool GetKeyUp(KeyCode key) const;
+  bool AnyKey() const;
+  bool GetMouseButton() const;
+  bool GetMouseButtonDown() const;
+  bool GetMouseButtonUp() const;
+  const std::vector<Touch>& Touches() const;
+  int TouchCount() const { return static_cast<int>(Touches().size()); }
+
+ private:
+  friend class Input;
+  explicit UnheldInput(const Input& input) : input(input) {}
+  const Input& input;
+};
+
 class Input {
  public:
   // ---- keys --------------------------------------------------------------------------------
@@ -40,11 +63,11 @@ class Input {
   // ---- pointer -----------------------------------------------------------------------------
   // Pixels from the bottom left of the screen (y up, as the HUD's camera sees it).
   Vector2 MousePosition() const { return mousePosition; }
-  bool GetMouseButton() const { return mouseHeld; }
-  bool GetMouseButtonDown() const { return mouseDown; }
-  bool GetMouseButtonUp() const { return mouseUp; }
-  const std::vector<Touch>& Touches() const { return touches; }
-  int TouchCount() const { return static_cast<int>(touches.size()); }
+  bool GetMouseButton() const { return PointerReaches() && mouseHeld; }
+  bool GetMouseButtonDown() const { return PointerReaches() && mouseDown; }
+  bool GetMouseButtonUp() const { return PointerReaches() && mouseUp; }
+  const std::vector<Touch>& Touches() const;
+  int TouchCount() const { return static_cast<int>(Touches().size()); }
 
   // ---- screen ------------------------------------------------------------------------------
   int ScreenWidth() const { return screenWidth; }
@@ -60,6 +83,30 @@ class Input {
   bool KeyboardDone() const { return keyboardDone; }
   bool KeyboardCanceled() const { return keyboardCanceled; }
 
+  // ---- holding the input -------------------------------------------------------------------
+  // A screen that covers the game as another app's would on a phone (the games service's own
+  // screens, an interstitial) holds the input while it is up: the keys, mouse button and
+  // touches above then answer as if nothing were pressed, as a phone's game hears nothing while
+  // another activity is in front. The pointer's position, the screen and the keyboard stay as
+  // they are; the holder reads the real input through Unheld().
+  //
+  // - Holding starts at once, mid-frame too: what is pressed goes quiet without an Up.
+  // - It lasts to the end of the frame of the last Release, so the key that closed the screen
+  //   does not also reach the game in that frame.
+  // - What is still pressed when it ends (a key, the pointer) stays with the screen that held
+  //   it until let go: the game sees neither it nor its Up, only presses that start afterwards.
+  //   A press is the other screen's (a phone gives a touch to the window it began on), and a
+  //   key that seemed to go down by itself would be a press the player never made.
+  //
+  // Any number of owners may hold it; it ends when the last lets go. `owner` is only compared,
+  // never followed. Holding again with the same owner, or releasing one that does not hold,
+  // changes nothing.
+  void Hold(const void* owner);
+  void Release(const void* owner);
+  // The game's queries answer nothing (from a Hold to the end of the last Release's frame).
+  bool Held() const { return hidden; }
+  UnheldInput Unheld() const { return UnheldInput(*this); }
+
   // ---- fed by the platform layer -----------------------------------------------------------
   // Clears the per-frame flags; called first thing every frame.
   void BeginFrame();
@@ -71,16 +118,26 @@ class Input {
   void TypeText(std::string_view text);
 
  private:
+  friend class UnheldInput;
   static constexpr int KeyCount = static_cast<int>(KeyCode::Z) + 1;
+  // The game sees the key / the pointer: nothing holds the input and it is not kept.
+  bool KeyReaches(KeyCode key) const { return !hidden && !kept[static_cast<int>(key)]; }
+  bool PointerReaches() const { return !hidden && !pointerKept; }
+
   bool held[KeyCount] = {};
   bool down[KeyCount] = {};
   bool up[KeyCount] = {};
+  // Pressed when a hold ended and not let go since: still the holder's (see Hold).
+  bool kept[KeyCount] = {};
   Vector2 mousePosition;
   bool mouseHeld = false, mouseDown = false, mouseUp = false;
+  bool pointerKept = false;
   std::vector<Touch> touches;
   int screenWidth = 1280, screenHeight = 720;
   bool keyboardOpen = false, keyboardDone = false, keyboardCanceled = false;
   std::string keyboardText;
+  std::vector<const void*> holders;
+  bool hidden = false;
 };
 
 }  // namespace engine

@@ -60,10 +60,13 @@ Collider* TapRouter::Pick(Engine& engine, Vector2 screenPoint) const {
 }
 
 void TapRouter::RouteTaps(Engine& engine) {
-  const Input& input = engine.Input();
-  if (input.GetMouseButtonDown()) pressed = Pick(engine, input.MousePosition());
-  if (input.GetMouseButtonUp()) {
-    Collider* released = Pick(engine, input.MousePosition());
+  // The pointer as it is, held or not: a screen that holds the input takes its taps here, on
+  // its own colliders, which are the frontmost.
+  UnheldInput pointer = engine.Input().Unheld();
+  Vector2 position = engine.Input().MousePosition();
+  if (pointer.GetMouseButtonDown()) pressed = Pick(engine, position);
+  if (pointer.GetMouseButtonUp()) {
+    Collider* released = Pick(engine, position);
     if (released && released == pressed.Get()) engine.QueueTap(released->GameObject());
     pressed.Reset();
   }

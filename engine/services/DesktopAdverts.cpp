@@ -103,7 +103,8 @@ DesktopAdverts::DesktopAdverts(Engine& engine)
 DesktopAdverts::DesktopAdverts(Engine& engine, DesktopAdvertSettings settings)
     : engine(engine), settings(settings) {}
 
-DesktopAdverts::~DesktopAdverts() = default;
+// The engine's input outlives its modules.
+DesktopAdverts::~DesktopAdverts() { engine.Input().Release(this); }
 
 void DesktopAdverts::Initialize(const AdProperties& given) {
   initialized = true;
@@ -248,6 +249,7 @@ void DesktopAdverts::ShowInterstitial() {
   showing = std::move(ready);
   ready.reset();
   BuildCover(*showing);
+  engine.Input().Hold(this);
   RaiseLater(AdEvents::Opened, *showing);
   unsigned long long shown = ++shows;
   engine.Events().Post([this, shown] { CloseAfterShowTime(shown); }, settings.showSeconds);
@@ -263,6 +265,7 @@ void DesktopAdverts::CloseInterstitial() {
   showing.reset();
   if (GameObject* shown = cover.Get()) engine.World().Destroy(*shown);
   cover.Reset();
+  engine.Input().Release(this);
   RaiseLater(AdEvents::Closed, std::move(adUnitId));
 }
 

@@ -7,8 +7,10 @@
 // - Banners are plain "Advertisement" panels of their size, placed where they were asked for,
 //   appearing once their load completes (after the load delay) unless loads are set to fail.
 // - An interstitial becomes ready one load delay after it was asked for (or fails to load) and,
-//   once shown, covers the whole screen until its close control is tapped or the show time has
-//   passed. A tap anywhere else on it is a tap on the advert: the player "leaves the game".
+//   once shown, covers the whole screen until its close control is tapped, the back key (Escape)
+//   is pressed or the show time has passed. A tap anywhere else on it is a tap on the advert:
+//   the player "leaves the game". While it shows it holds the input (Input::Hold): the game
+//   hears no keys or touches, as a phone's game hears none under an advert's own activity.
 // - Every event reaches the handlers through the engine's event queue, on the frame loop, in a
 //   later frame than the call that caused it.
 //
@@ -115,7 +117,8 @@ class DesktopAdverts final : public EngineModule, public AdvertBridge {
                          int screenHeight);
 
   // ---- the player's taps on the interstitial (its components call these) ------------------
-  // Its close control: the cover goes at once, Closed follows in the next frame.
+  // Its close control (or the back key): the cover goes at once and the input is let go at the
+  // end of the frame; Closed follows in the next frame.
   void CloseInterstitial();
   // The advert itself: LeftApplication follows in the next frame; the advert stays up.
   void TapInterstitial();
@@ -187,9 +190,10 @@ class DesktopAdvertsOverlay final : public Component {
   void Update() override;
 };
 
-// The interstitial's close control.
+// The interstitial's close control; the back key (Escape) closes it too.
 class DesktopAdvertClose final : public Component {
  public:
+  void Update() override;
   void OnTapReleased() override;
 };
 

@@ -256,6 +256,11 @@ void DesktopAdvertsOverlay::Update() {
   if (auto* bridge = Engine().GetModule<DesktopAdverts>()) bridge->FollowScreen();
 }
 
+void DesktopAdvertClose::Update() {
+  // The input as it is: the interstitial holds it from the game.
+  if (Engine().Input().Unheld().GetKeyDown(KeyCode::Escape)) OnTapReleased();
+}
+
 void DesktopAdvertClose::OnTapReleased() {
   if (auto* bridge = Engine().GetModule<DesktopAdverts>()) bridge->CloseInterstitial();
 }

@@ -113,9 +113,13 @@ GamesOverlay* GamesOverlay::Find(engine::Engine& engine) {
   return nullptr;
 }
 
+void GamesOverlay::Awake() { Engine().Input().Hold(this); }
+
 void GamesOverlay::Update() {
-  if (Engine().Input().GetKeyDown(KeyCode::Escape)) Close();
+  if (Engine().Input().Unheld().GetKeyDown(KeyCode::Escape)) Close();
 }
+
+void GamesOverlay::OnDestroy() { Engine().Input().Release(this); }
 
 void GamesOverlay::Close() {
   if (closing) return;

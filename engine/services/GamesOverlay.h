@@ -5,8 +5,10 @@
 //
 // The overlay is one top-level object, "GamesOverlay", kept across scene loads and placed far
 // below the game's world so that only its own camera (drawn after every other, over the whole
-// screen) shows it. Its backdrop takes every tap while it is open, so nothing beneath is tapped.
-// Opening one while another is open replaces it.
+// screen) shows it. Its backdrop takes every tap while it is open, so nothing beneath is tapped,
+// and it holds the input (Input::Hold) from its creation until it is removed, so the game hears
+// no keys or touches either: a phone's game hears nothing while the service's activity is in
+// front. Opening one while another is open replaces it.
 
 #include <string>
 #include <vector>
@@ -40,7 +42,10 @@ class GamesOverlay final : public Component {
   // The open screen, or null.
   static GamesOverlay* Find(engine::Engine& engine);
 
+  void Awake() override;
+  // The back key, as the input is really pressed.
   void Update() override;
+  void OnDestroy() override;
   // Removes the screen at the end of the frame.
   void Close();
 

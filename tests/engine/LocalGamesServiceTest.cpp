@@ -1,7 +1,7 @@
 // The desktop games service: answers on the frame loop after the configured delay, sign-in that
 // succeeds, fails or never answers, pages of scores around the player, the player count,
 // persistence in games.db shared by two engines on one data folder, hostile names, seeding,
-// held completions, and the native screens drawn as an overlay.
+// held completions, and the native screens drawn as an overlay that holds the game's input.
 
 #include "engine/services/LocalGamesService.h"
 
@@ -18,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/TapRouter.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/render/TextMesh.h"
 #include "engine/services/GamesOverlay.h"
 #include "support/TestEngine.h"
@@ -499,6 +500,53 @@ TEST(LocalGamesService, TheLeaderboardScreenListsTheBoardAndClosesByTapOrBackKey
         << (backKey ? "key" : "tap");
     service.Frames(1);
     EXPECT_EQ(service.game.World().FindTopLevel("GamesOverlay"), nullptr) << "removed";
+  }
+}
+
+// A component of the game that reads the keys and touches every frame, as the back controls and
+// the steering do.
+struct GameReader final : engine::Component {
+  void Update() override {
+    const engine::Input& input = Engine().Input();
+    backKeys += input.GetKeyDown(engine::KeyCode::Escape);
+    pressed += input.GetKey(engine::KeyCode::LeftArrow) || input.AnyKey() ||
+               input.TouchCount() > 0 || input.GetMouseButton();
+  }
+  int backKeys = 0;
+  int pressed = 0;  // frames in which something was pressed
+};
+
+TEST(LocalGamesService, WhileTheScreenIsOpenTheGameHearsNoKeysOrTouches) {
+  // Closed by the back key, or by a real tap on the close control (pressed, released a frame
+  // later), in the script's frame 6; afterwards the game hears the back key again.
+  for (std::string close : {"keydown Escape", "tap /GamesOverlay/Close"}) {
+    Service service(Overrides{{"social.delay_ms", "0"}});
+    ASSERT_TRUE(service.SignIn());
+    auto& reader = service.game.World().CreateObject("Game").AddComponent<GameReader>();
+    service.local.ShowLeaderboardUI(Board);
+    long long from = service.game.engine.Time().FrameCount();
+    std::string script;
+    for (auto [frame, command] : {std::pair{1, "keydown Left"}, {2, "press 300 300"},
+                                  {3, "release 300 300"}, {4, "keyup Left"},
+                                  {6, close.c_str()}, {7, "keyup Escape"},
+                                  {10, "keydown Escape"}, {11, "keyup Escape"}}) {
+      script += std::to_string(from + frame) + " " + command + "\n";
+    }
+    engine::ParsedScript parsed = engine::ParseScript(script);
+    ASSERT_TRUE(parsed.Ok()) << parsed.error->reason;
+    service.game.engine.SetPlatform(std::make_unique<engine::HeadlessPlatform>(
+        engine::ScriptCursor(std::move(parsed.commands))));
+
+    service.Frames(6);  // to the end of the script's frame 5
+    ASSERT_NE(engine::GamesOverlay::Find(service.game.engine), nullptr) << close;
+    EXPECT_EQ(reader.pressed, 0) << "neither the arrow nor the touch: " << close;
+    service.Frames(2);
+    EXPECT_EQ(engine::GamesOverlay::Find(service.game.engine), nullptr) << close;
+    EXPECT_EQ(reader.backKeys, 0) << "the key that closed the screen is its own: " << close;
+    service.Frames(4);
+    EXPECT_FALSE(service.game.engine.Input().Held()) << close;
+    EXPECT_EQ(reader.backKeys, 1) << "the game hears the back key again: " << close;
+    EXPECT_EQ(reader.pressed, 1) << close;
   }
 }
 

@@ -1,7 +1,8 @@
 // Adverts through a scripted session of the real program: the bottom banner in the menus and
 // gone while the privacy page is open; after a crash the menu control brings the interstitial
 // over the whole screen with the game's audio held until its close control is tapped; a second
-// return to the menu in the same run of the program shows none (only one was ever loaded).
+// return to the menu in the same run of the program shows none (only one was ever loaded); the
+// back key over the interstitial closes it and does not also leave the main menu beneath.
 //
 // Timings the script leans on: the main menu is up from frame 61 and the interstitial asked for
 // at start-up is ready 30 frames later; with Right held a run crashes within about 35 frames.
@@ -159,6 +160,30 @@ TEST(AdsPlay, BannerInTheMenusInterstitialOnTheWayBackWithTheAudioHeldAndOnlyOnc
   EXPECT_EQ(menuAgain["ui"]["state"], "Show Main Menu");
   EXPECT_EQ(menuAgain["audio"]["paused"], false);
   EXPECT_EQ(menuAgain["ads"]["bannerVisible"], true) << "the banner stayed up all along";
+}
+
+TEST(AdsPlay, TheBackKeyClosesTheInterstitialAndTheMainMenuBeneathStays) {
+  testing::TempDir sandbox;
+  Session game(sandbox);
+  game.At(100, "tap /Ui/Menu/Play").At(102, "keydown Right").At(170, "keyup Right");
+  game.DumpAt(180, "results").At(190, "tap /Ui/Results/Menu").DumpAt(230, "covered");
+  game.At(240, "keydown Escape").DumpAt(242, "closed").At(245, "keyup Escape");
+  game.DumpAt(280, "playsOn");
+  game.Run(290);
+
+  ASSERT_EQ(game.Dump("results")["ui"]["tag"], "Results");
+  json covered = game.Dump("covered");
+  EXPECT_EQ(covered["ads"]["interstitialShowing"], true);
+  EXPECT_EQ(covered["ui"]["state"], "Show Main Menu") << "the advert covers the main menu";
+  json closed = game.Dump("closed");
+  EXPECT_EQ(closed["ads"]["interstitialShowing"], false);
+  EXPECT_FALSE(Has(closed, "/Adverts/Interstitial"));
+  EXPECT_EQ(Lines(closed, std::string("OnAdClosed : ") + Interstitial), 1);
+  EXPECT_EQ(closed["audio"]["paused"], false);
+  json playsOn;
+  ASSERT_NO_THROW(playsOn = game.Dump("playsOn")) << "the back key must not quit the game";
+  EXPECT_GE(playsOn["frame"].get<int>(), 280);
+  EXPECT_EQ(playsOn["ui"]["state"], "Show Main Menu");
 }
 
 TEST(AdsPlay, TurnedOffInTheConfigurationNoAdvertShowsAtAll) {

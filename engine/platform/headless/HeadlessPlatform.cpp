@@ -45,7 +45,9 @@ void HeadlessPlatform::Apply(Engine& engine, const ScriptCommand& command) {
       return;
     }
     case ScriptAction::Press: input.SetPointer({command.x, command.y}, true); return;
-    case ScriptAction::Move: input.SetPointer({command.x, command.y}, input.GetMouseButton()); return;
+    case ScriptAction::Move:
+      input.SetPointer({command.x, command.y}, input.Unheld().GetMouseButton());
+      return;
     case ScriptAction::Release: input.SetPointer({command.x, command.y}, false); return;
     case ScriptAction::KeyDown:
     case ScriptAction::KeyUp:

@@ -342,7 +342,7 @@ void SdlPlatform::PollEvents(Engine& engine) {
         const Vector2 scale = state->Scale();
         input.SetPointer({static_cast<float>(event.motion.x) * scale.x,
                           static_cast<float>(event.motion.y) * scale.y},
-                         input.GetMouseButton());
+                         input.Unheld().GetMouseButton());
         break;
       }
       case SDL_FINGERDOWN:

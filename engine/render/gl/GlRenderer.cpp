@@ -556,7 +556,8 @@ void GlRenderer::Render(Engine& engine) {
   for (const CameraEntry& entry : cameras) DrawCamera(engine, *entry.camera);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
-  if (engine.Input().GetKeyDown(KeyCode::F12) && !engine.DataDir().empty()) {
+  // The engine's own key: it works over a screen that holds the game's input too.
+  if (engine.Input().Unheld().GetKeyDown(KeyCode::F12) && !engine.DataDir().empty()) {
     screenshot = engine.DataDir() / ScreenshotName();
   }
   if (screenshot) {

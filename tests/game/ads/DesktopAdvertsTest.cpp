@@ -1,7 +1,8 @@
 // The desktop advert bridge on the real engine and frame loop: events that arrive through the
 // frame loop once their delay has passed (never inside the call), loads that fail when told to,
-// an interstitial that covers the screen and takes every tap until its close control is tapped
-// or its time is up, and banners drawn where they are asked for.
+// an interstitial that covers the screen and takes every tap and key from the game until its close
+// control is tapped, the back key is pressed or its time is up, and banners drawn where they are
+// asked for.
 //
 // Frames last 1/60 s. A request made between frames counts its delay from the start of the last
 // frame run, so a load of 500 ms asked for before the first frame answers in the 31st.
@@ -152,6 +153,47 @@ TEST(DesktopAdverts, TheCoverTakesEveryTapUntilItsCloseControlIsTapped) {
   EXPECT_EQ(control.taps, 1) << "the game takes taps again";
 }
 
+// A component of the game that reads the keys and touches every frame, as the back controls and
+// the steering do.
+struct GameReader final : engine::Component {
+  void Update() override {
+    const engine::Input& input = Engine().Input();
+    backKeys += input.GetKeyDown(engine::KeyCode::Escape);
+    pressed += input.AnyKey() || input.TouchCount() > 0 || input.GetMouseButton();
+  }
+  int backKeys = 0;
+  int pressed = 0;  // frames in which something was pressed
+};
+
+TEST(DesktopAdverts, TheCoverHoldsTheGamesKeysAndTouchesAndTheBackKeyClosesIt) {
+  // Closed in frame 8 by the back key, or by a tap on its close control (released in frame 9).
+  for (std::string close : {"keydown Escape", "tap /Adverts/Interstitial/Close"}) {
+    testing::TestEngine game({}, {{"ads.load_ms", "0"}});
+    Script(game, "2 keydown Right\n3 press 300 300\n4 release 300 300\n5 keyup Right\n8 " +
+                     close + "\n9 keyup Escape\n12 keydown Escape\n13 keyup Escape\n");
+    auto& reader = game.World().CreateObject("Game").AddComponent<GameReader>();
+    DesktopAdverts& bridge = DesktopAdverts::Of(game.engine);
+    Heard heard;
+    bridge.SubscribeInterstitialEvents(heard.Handler());
+    bridge.LoadInterstitial(Unit);
+    game.RunFrames(1);
+    bridge.ShowInterstitial();
+    game.RunFrames(7);  // to the end of frame 7
+    EXPECT_TRUE(bridge.IsInterstitialShowing()) << close;
+    EXPECT_EQ(reader.pressed, 0) << "neither the arrow nor the touch: " << close;
+
+    game.RunFrames(3);  // to the end of frame 10
+    EXPECT_FALSE(bridge.IsInterstitialShowing()) << close;
+    EXPECT_EQ(heard.events, (std::vector<Event>{E(AdEvents::Loaded), E(AdEvents::Opened),
+                                                E(AdEvents::LeftApplication), E(AdEvents::Closed)}))
+        << close;
+    EXPECT_EQ(reader.backKeys, 0) << "the key that closed the advert is its own: " << close;
+    game.RunFrames(3);
+    EXPECT_EQ(reader.backKeys, 1) << "the game hears the back key again: " << close;
+    EXPECT_EQ(reader.pressed, 1) << close;
+  }
+}
+
 TEST(DesktopAdverts, TheCoverClosesByItselfOnceItsTimeIsUp) {
   for (double seconds : {1.0, 2.5}) {
     testing::TestEngine game({},
@@ -165,12 +207,14 @@ TEST(DesktopAdverts, TheCoverClosesByItselfOnceItsTimeIsUp) {
     int frames = static_cast<int>(seconds * 60);
     game.RunFrames(frames - 1);
     EXPECT_TRUE(bridge.IsInterstitialShowing()) << seconds << " s";
+    EXPECT_TRUE(game.engine.Input().Held()) << seconds << " s";
     ASSERT_NE(game.World().Find("/Adverts/Interstitial/Close"), nullptr) << seconds << " s";
     game.RunFrames(1);
     EXPECT_FALSE(bridge.IsInterstitialShowing()) << seconds << " s";
     game.RunFrames(1);
     EXPECT_EQ(heard.events.back(), E(AdEvents::Closed)) << seconds << " s";
     EXPECT_EQ(heard.events.size(), 3u) << seconds << " s";
+    EXPECT_FALSE(game.engine.Input().Held()) << "the input is let go too; " << seconds << " s";
   }
 }
 
