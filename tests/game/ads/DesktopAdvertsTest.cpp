@@ -52,6 +52,17 @@ Event E(std::string_view name, std::string message = Unit) {
   return {std::string(name), message};
 }
 
+// Asks for an interstitial (with no load delay configured it is ready in the next frame), runs
+// that frame and shows it; `heard` hears its events.
+DesktopAdverts& ShowCover(testing::TestEngine& game, Heard& heard) {
+  DesktopAdverts& bridge = DesktopAdverts::Of(game.engine);
+  bridge.SubscribeInterstitialEvents(heard.Handler());
+  bridge.LoadInterstitial(Unit);
+  game.RunFrames(1);
+  bridge.ShowInterstitial();
+  return bridge;
+}
+
 // An engine whose input comes from a script (taps and presses at given frames).
 void Script(testing::TestEngine& game, const std::string& text) {
   engine::ParsedScript parsed = engine::ParseScript(text);
@@ -130,12 +141,8 @@ TEST(DesktopAdverts, TheCoverTakesEveryTapUntilItsCloseControlIsTapped) {
          "10 press 300 300\n11 release 300 300\n20 tap /Adverts/Interstitial/Close\n"
          "30 press 300 300\n31 release 300 300\n");
   TapCounter& control = GameControl(game);
-  DesktopAdverts& bridge = DesktopAdverts::Of(game.engine);
   Heard heard;
-  bridge.SubscribeInterstitialEvents(heard.Handler());
-  bridge.LoadInterstitial(Unit);
-  game.RunFrames(1);
-  bridge.ShowInterstitial();
+  DesktopAdverts& bridge = ShowCover(game, heard);
   game.RunFrames(11);  // to the end of frame 11
   EXPECT_EQ(control.taps, 0) << "the advert lies over the game";
   EXPECT_TRUE(bridge.IsInterstitialShowing()) << "a tap on the advert leaves it up";
@@ -172,12 +179,8 @@ TEST(DesktopAdverts, TheCoverHoldsTheGamesKeysAndTouchesAndTheBackKeyClosesIt) {
     Script(game, "2 keydown Right\n3 press 300 300\n4 release 300 300\n5 keyup Right\n8 " +
                      close + "\n9 keyup Escape\n12 keydown Escape\n13 keyup Escape\n");
     auto& reader = game.World().CreateObject("Game").AddComponent<GameReader>();
-    DesktopAdverts& bridge = DesktopAdverts::Of(game.engine);
     Heard heard;
-    bridge.SubscribeInterstitialEvents(heard.Handler());
-    bridge.LoadInterstitial(Unit);
-    game.RunFrames(1);
-    bridge.ShowInterstitial();
+    DesktopAdverts& bridge = ShowCover(game, heard);
     game.RunFrames(7);  // to the end of frame 7
     EXPECT_TRUE(bridge.IsInterstitialShowing()) << close;
     EXPECT_EQ(reader.pressed, 0) << "neither the arrow nor the touch: " << close;
@@ -198,12 +201,8 @@ TEST(DesktopAdverts, TheCoverClosesByItselfOnceItsTimeIsUp) {
   for (double seconds : {1.0, 2.5}) {
     testing::TestEngine game({},
                              {{"ads.load_ms", "0"}, {"ads.show_seconds", std::to_string(seconds)}});
-    DesktopAdverts& bridge = DesktopAdverts::Of(game.engine);
     Heard heard;
-    bridge.SubscribeInterstitialEvents(heard.Handler());
-    bridge.LoadInterstitial(Unit);
-    game.RunFrames(1);
-    bridge.ShowInterstitial();
+    DesktopAdverts& bridge = ShowCover(game, heard);
     int frames = static_cast<int>(seconds * 60);
     game.RunFrames(frames - 1);
     EXPECT_TRUE(bridge.IsInterstitialShowing()) << seconds << " s";
