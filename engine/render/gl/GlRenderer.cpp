@@ -668,7 +668,6 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
     if (program->mainTexture >= 0) glUniform1i(program->mainTexture, 0);
   }
   glActiveTexture(GL_TEXTURE0);
-  bool texturedInUse = false;  // the plain program is in use from here
   // Near meshes first: what they hide fails the depth test before it is shaded, which is most
   // of a frame's cost on a software rasteriser.
   const Vector3 eye = camera.Transform().Position(), forward = camera.Transform().Forward();
@@ -704,10 +703,10 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
   for (int index : order) instances.push_back(items[index].instance);
   glBindBuffer(GL_ARRAY_BUFFER, gl->instanceBuffer);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
-  // Runs of meshes in that order with one primitive and one texture are drawn as one batch.
+  // Runs of meshes in that order with one primitive, level of detail and texture are drawn as
+  // one batch. No texture goes with the plain program, which is in use from here.
   std::size_t first = 0;
   const Texture* bound = nullptr;
-  bool anyBound = false;
   while (first < order.size()) {
     const Item& lead = items[order[first]];
     std::size_t end = first + 1;
@@ -716,13 +715,12 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
            items[order[end]].texture == lead.texture) {
       ++end;
     }
-    if (!anyBound || lead.texture != bound) {
-      const bool textured = lead.texture != nullptr;
-      if (textured != texturedInUse) glUseProgram(textured ? gl->textured.id : gl->plain.id);
-      texturedInUse = textured;
-      if (textured) glBindTexture(GL_TEXTURE_2D, gl->TextureFor(lead.texture));
+    if (lead.texture != bound) {
+      if ((lead.texture != nullptr) != (bound != nullptr)) {
+        glUseProgram(lead.texture ? gl->textured.id : gl->plain.id);
+      }
+      if (lead.texture) glBindTexture(GL_TEXTURE_2D, gl->TextureFor(lead.texture));
       bound = lead.texture;
-      anyBound = true;
     }
     PointInstanceAttributes(first * sizeof(Instance));
     const Resources::Range& range = gl->ranges[lead.primitive][lead.detail];
