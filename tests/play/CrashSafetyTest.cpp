@@ -38,6 +38,7 @@
 #include "game/garage/Garage.h"
 #include "game/profile/UserData.h"
 #include "support/Program.h"
+#include "support/ProfileScene.h"
 #include "support/TestEngine.h"
 
 namespace whirlix {
@@ -46,25 +47,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A game root with its profile over `dataDir`, and a garage of two cars, loaded as at start-up.
-struct Profile {
-  testing::TestEngine game;
-  UserData* profile = nullptr;
-
-  explicit Profile(const fs::path& dataDir) : game({}, {}, dataDir) {
-    engine::World& world = game.World();
-    engine::GameObject& root = world.CreateObject("Global");
-    profile = &world.CreateObject("UserData", &root.Transform()).AddComponent<UserData>();
-    Global& global = root.AddComponent<Global>();
-    engine::GameObject& garageObject = world.CreateObject("Garage");
-    garageObject.SetTag("Garage");
-    Garage& garage = garageObject.AddComponent<Garage>();
-    for (const char* name : {"Roadster", "Van"}) {
-      engine::GameObject& car = world.CreateObject(name);
-      car.SetActive(false);
-      garage.collection.push_back({&car, nullptr});
-    }
-    profile->Init(global);
-  }
+struct Profile : testing::ProfileScene {
+  explicit Profile(const fs::path& dataDir) : ProfileScene({"Roadster", "Van"}, dataDir) {}
 
   // Pausing the game saves the profile, as on a phone sent to the background.
   void PauseAndResume() {

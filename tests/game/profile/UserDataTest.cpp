@@ -9,33 +9,15 @@
 #include "game/app/Global.h"
 #include "game/garage/Garage.h"
 #include "game/profile/SecurePlayerPrefs.h"
+#include "support/ProfileScene.h"
 #include "support/TestEngine.h"
 
 namespace whirlix {
 namespace {
 
-// A root with its profile, and a garage whose collection holds cars of the given names (the
-// car templates are plain inactive objects here: the profile only reads their names).
-struct Profile {
-  testing::TestEngine game;
-  UserData* profile = nullptr;
-
-  explicit Profile(const std::vector<std::string>& carNames, std::filesystem::path dataDir = {})
-      : game({}, {}, std::move(dataDir)) {
-    engine::World& world = game.World();
-    engine::GameObject& root = world.CreateObject("Global");
-    profile = &world.CreateObject("UserData", &root.Transform()).AddComponent<UserData>();
-    Global& global = root.AddComponent<Global>();
-    engine::GameObject& garageObject = world.CreateObject("Garage");
-    garageObject.SetTag("Garage");
-    Garage& garage = garageObject.AddComponent<Garage>();
-    for (const std::string& name : carNames) {
-      engine::GameObject& car = world.CreateObject(name);
-      car.SetActive(false);
-      garage.collection.push_back({&car, nullptr});
-    }
-    profile->Init(global);
-  }
+// The profile scene, with what these tests ask of it.
+struct Profile : testing::ProfileScene {
+  using ProfileScene::ProfileScene;
   const std::filesystem::path& DataDir() const { return game.dataPath; }
   std::string Password(const char* name) const {
     return game.engine.Config().GetString(std::string("profile.") + name);
