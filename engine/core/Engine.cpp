@@ -215,6 +215,9 @@ nlohmann::ordered_json Engine::DumpState() {
       entry["components"].push_back(component->ClassName());
     }
     if (auto* text = object.GetComponent<TextMesh>()) entry["text"] = text->Text();
+    // World units, after every parent's placement (what a renderer or collider sees).
+    Vector3 position = object.Transform().Position();
+    entry["position"] = {position.x, position.y, position.z};
     objects[path] = std::move(entry);
   });
   dump["objects"] = std::move(objects);

@@ -75,6 +75,28 @@ bool HeldBodyFriction(btManifoldPoint& point, const btCollisionObjectWrapper* a,
 
 // ---- the world -------------------------------------------------------------------------------
 
+// Bullet's world, with each body's speed limit (Rigidbody::maxSpeed) applied between solving
+// the contacts and moving the bodies.
+class SpeedLimitedWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void integrateTransforms(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      const auto* entry = static_cast<const PhysicsEntry*>(body->getUserPointer());
+      if (!entry || entry->kind != PhysicsEntry::Kind::Body) continue;
+      const btScalar limit = static_cast<const BodyState*>(entry)->maxSpeed;
+      const btVector3 velocity = body->getLinearVelocity();
+      if (limit > 0 && velocity.length2() > limit * limit) {
+        body->setLinearVelocity(velocity * (limit / velocity.length()));
+      }
+    }
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+  }
+};
+
 PhysicsWorld::PhysicsWorld() {
   // Bullet combines surfaces through process-wide hooks; every world of ours uses the same.
   gCalculateCombinedFrictionCallback = AverageFriction;
@@ -84,8 +106,8 @@ PhysicsWorld::PhysicsWorld() {
   dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
-                                                    solver.get(), configuration.get());
+  world = std::make_unique<SpeedLimitedWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                              configuration.get());
   world->getPairCache()->setOverlapFilterCallback(this);
   world->setGravity(ToBulletScaled(gravity));
   btContactSolverInfo& info = world->getSolverInfo();

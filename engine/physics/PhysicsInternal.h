@@ -107,6 +107,7 @@ struct BodyState : PhysicsEntry {
   bool readd = false;        // leave and join the Bullet world again (filtering changed)
   // Values last given to Bullet, compared with the component's fields every step.
   float mass = -1, drag = -1, angularDrag = -1;
+  float maxSpeed = 0;  // Bullet units per second; 0 for none
   bool useGravity = true, kinematic = false, gravitySet = false;
   int constraints = -1;
   int layer = 0;
@@ -188,7 +189,7 @@ class PhysicsWorld : public btOverlapFilterCallback {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btBroadphaseInterface> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;  // a SpeedLimitedWorld
 
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<std::unique_ptr<ColliderState>> colliders;

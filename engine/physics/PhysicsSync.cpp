@@ -361,6 +361,7 @@ void PhysicsWorld::ApplyBodySettings(BodyState& state, const Rigidbody& componen
     state.angularDrag = component.angularDrag;
     body.setDamping(DampingFor(component.drag), DampingFor(component.angularDrag));
   }
+  state.maxSpeed = component.maxSpeed > 0 ? component.maxSpeed * PhysicsTuning::WorldScale : 0;
   if (component.constraints != state.constraints) {
     state.constraints = component.constraints;
     ApplyConstraints(body, component.constraints);

@@ -30,6 +30,7 @@ btRigidBody* Simulated(BodyState* state) {
 void Rigidbody::Fields(FieldVisitor& visitor) {
   visitor.Field("mass", mass);
   visitor.Field("drag", drag);
+  visitor.Field("maxSpeed", maxSpeed);
   visitor.Field("angularDrag", angularDrag);
   visitor.Field("useGravity", useGravity);
   visitor.Field("isKinematic", isKinematic);

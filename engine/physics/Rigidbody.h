@@ -61,6 +61,10 @@ class Rigidbody final : public Component {
   float mass = 1;
   float drag = 0;             // linear damping, per second
   float angularDrag = 0.05f;  // angular damping, per second
+  // Metres per second the body never moves faster than after a step's contacts are solved
+  // (0: no limit). A push from a contact then moves it at most this far per second, however
+  // hard the other body sweeps into it.
+  float maxSpeed = 0;
   bool useGravity = true;
   bool isKinematic = false;
   int constraints = RigidbodyConstraints::None;  // world axes

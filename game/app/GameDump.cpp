@@ -1,5 +1,7 @@
 #include "game/app/GameDump.h"
 
+#include <cmath>
+
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
 #include "game/ads/Ads.h"
@@ -120,6 +122,9 @@ void WriteGameDump(engine::Engine& engine, Json& dump) {
   engine::Vector3 position = car ? car->Transform().Position() : engine::Vector3{};
   dump["car"] = {{"crashed", car && car->IsDead()},
                  {"position", {position.x, position.y, position.z}},
+                 // World units from the platform's centre, which is the world origin, in the
+                 // platform's (x, z) plane: how far out on the deck the car is.
+                 {"radius", std::hypot(position.x, position.z)},
                  {"aiEnabled", car && car->AiEnabled()}};
 
   dump["audio"] = Audio(engine, global ? global->AudioMgr() : nullptr);

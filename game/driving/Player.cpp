@@ -7,6 +7,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -29,7 +30,6 @@ constexpr float HeadingEasing = 0.2f;
 // Steering: degrees of heading per unit of input, and the sideways impulse per unit.
 constexpr float SteerDegreesPerTurn = 10;
 constexpr float MaxSteerVal = 30;
-constexpr float SteerImpulse = 0.25f;
 // The tyres skid when the speed factor times the car's speed passes this.
 constexpr float SkidThreshold = 0.15f;
 constexpr float SkidVolumeScale = 0.6f;
@@ -131,12 +131,20 @@ void Player::Update() {
 
 // ---- steering --------------------------------------------------------------------------------
 
+void Player::FixedUpdate() {
+  if (crashed || !onRoad || grip <= 0) return;
+  engine::Rigidbody& rigidbody = Body();
+  engine::Vector3 velocity = rigidbody.Velocity();
+  const float kept = 1.0f / (1.0f + grip * engine::Time::FixedDeltaTime);
+  rigidbody.SetVelocity({velocity.x * kept, velocity.y, velocity.z * kept});
+}
+
 void Player::Turn(float v) {
   if (crashed) return;
   steerVal = std::clamp(steerVal + v * SteerDegreesPerTurn, -MaxSteerVal, MaxSteerVal);
   if (grounded) {
     float push = std::clamp(v, -1.0f, 1.0f);
-    Body().AddForce(Transform().Right() * (SteerImpulse * push), engine::ForceMode::Impulse);
+    Body().AddForce(Transform().Right() * (turnImpulse * push), engine::ForceMode::Impulse);
   }
   // The next contact with the platform, in this same physics step, sets it again.
   grounded = false;
@@ -176,6 +184,9 @@ void Player::Reset() {
     Transform().SetRotation(origRotation);
   }
   steering->PositionPlayer();
+  // On the start line at rest: a car still swinging from the autopilot's last turn would carry
+  // the slide into the run.
+  Body().SetVelocity(engine::Vector3::Zero());
   global->RequireAudioMgr().PlaySoundLooped("Engine");
   crashed = false;
 }
@@ -184,6 +195,7 @@ void Player::Reset() {
 
 void Player::OnCollisionStay(const engine::Collision& collision) {
   grounded = collision.otherName == "Platform";
+  onRoad = grounded;
 }
 
 void Player::OnCollisionEnter(const engine::Collision& collision) {

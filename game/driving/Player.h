@@ -31,10 +31,13 @@ class Player final : public engine::Component {
     visitor.Field("smoke", smoke);
     visitor.Field("frontWheels", frontWheels);
     visitor.Field("backWheels", backWheels);
+    visitor.Field("turnImpulse", turnImpulse);
+    visitor.Field("grip", grip);
   }
 
   void Start() override;
   void Update() override;
+  void FixedUpdate() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
   void OnCollisionStay(const engine::Collision& collision) override;
   void OnTriggerEnter(engine::Collider& other) override;
@@ -63,6 +66,15 @@ class Player final : public engine::Component {
   engine::Ref<engine::ParticleSystem> smoke;
   std::vector<engine::Ref<engine::GameObject>> frontWheels;
   std::vector<engine::Ref<engine::GameObject>> backWheels;
+  // The handling, set per car. Newton-seconds of sideways push for a turn of 1 (the steering
+  // hands at most one turn per physics step).
+  float turnImpulse = 0.25f;
+  // Per second: how quickly the tyres take a sideways slide out while they touch the road.
+  // Each physics step keeps 1 / (1 + grip x step) of the car's sideways speed, so a push moves
+  // the car by about (push / mass) / grip whatever its size, with no dead zone, a held key
+  // settles at a steady sideways speed instead of throwing the car, and a released one stops
+  // within about 3 / grip seconds.
+  float grip = 0;
 
   // Beyond this distance from the platform's centre the car has slid over the rim.
   static constexpr float RimRadius = 1.02f;
@@ -93,6 +105,8 @@ class Player final : public engine::Component {
   float wheelRotationValue = 0;
   // The car's last contact was with the platform.
   bool grounded = false;
+  // The same, but not cleared by a turn: whether the tyres grip in this physics step.
+  bool onRoad = false;
   std::vector<engine::Particle> tempParticles;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,7 @@ TEST(SessionTest, TenSecondsHeadlessEndOnTheMainMenuWithACompleteDump) {
       {"/platform/mph", Kind::Integer},
       {"/car/crashed", Kind::Boolean},
       {"/car/position", Kind::Array},
+      {"/car/radius", Kind::Number},
       {"/car/aiEnabled", Kind::Boolean},
       {"/audio/paused", Kind::Boolean},
       {"/audio/pitch", Kind::Number},
@@ -135,24 +137,40 @@ TEST(SessionTest, TenSecondsHeadlessEndOnTheMainMenuWithACompleteDump) {
   const json& position = dump["car"]["position"];
   EXPECT_EQ(position.size(), 3u);
   for (const json& coordinate : position) EXPECT_TRUE(coordinate.is_number()) << position;
+  // The menu's autopilot keeps the car out on the deck, so the radius is not a trivial zero.
+  EXPECT_GT(dump["car"]["radius"].get<double>(), 0.1) << dump["car"];
+  EXPECT_FLOAT_EQ(dump["car"]["radius"].get<float>(),
+                  std::hypot(position[0].get<float>(), position[2].get<float>()))
+      << dump["car"];
 
   EXPECT_EQ(dump["platform"]["speed"], 50.0);
   EXPECT_EQ(dump["platform"]["initialSpeed"], 50.0);
   EXPECT_EQ(dump["platform"]["mph"], 60);
 
   const json& objects = dump["objects"];
+  int cars = 0;
   for (const auto& [path, entry] : objects.items()) {
     EXPECT_TRUE(entry.contains("active") && entry["active"].is_boolean()) << path;
     ASSERT_TRUE(entry.contains("components") && entry["components"].is_array()) << path;
     for (const json& name : entry["components"]) EXPECT_TRUE(name.is_string()) << path;
     EXPECT_TRUE(!entry.contains("text") || entry["text"].is_string()) << path;
+    ASSERT_TRUE(entry.contains("position") && entry["position"].size() == 3) << path;
+    // The car's own object reports the same world position as the "car" member.
+    const json& components = entry["components"];
+    if (std::find(components.begin(), components.end(), "Player") != components.end()) {
+      ++cars;
+      EXPECT_EQ(entry["position"], position) << path;
+    }
   }
+  EXPECT_EQ(cars, 1);
   for (const char* path :
        {"/Global", "/Global/AudioMgr", "/Global/ServerData", "/Global/UserData", "/Global/Social",
         "/Global/Utils", "/Ui", "/Base/Platform", "/Base/Platform/Coins"}) {
     ASSERT_TRUE(objects.contains(path)) << path;
     EXPECT_EQ(objects[path]["active"], true) << path;
   }
+  EXPECT_EQ(objects["/Base/Platform"]["position"], json::array({0.0, 0.0, 0.0}))
+      << "the platform turns about the world origin";
   // The splash scene is gone once the menu is up.
   EXPECT_FALSE(objects.contains("/SplashScreen"));
 

@@ -184,6 +184,8 @@ TEST(CarEffects, TireSkidSwitchesTheSmokeAndTheSound) {
 TEST(CarEffects, HardSteeringSkidsOnlyAboveTheStartingSpeed) {
   for (float speed : {50.0f, 150.0f}) {
     Driving run;
+    // An empty road: the gate's posts would stop the slide.
+    for (engine::GameObject* post : run.game.World().FindGameObjectsWithTag("Obstacle")) post->SetActive(false);
     run.Platform().speed = speed;
     run.game.engine.Input().SetKey(engine::KeyCode::RightArrow, true);
     bool skidded = false;

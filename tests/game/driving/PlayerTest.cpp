@@ -81,10 +81,10 @@ TEST(Player, TurnSteersAndPushesOnlyFromTheGround) {
   // the ground.
   struct Case {
     std::vector<float> turns;
-    float steer, push;
+    float steer, push;  // push: the turn the impulse is given for, clamped to -1..1
   } cases[] = {
-      {{1}, 10, 0.25f},    {{-0.4f}, -4, -0.1f},    {{1.5f}, 15, 0.25f}, {{-5}, -30, -0.25f},
-      {{2, 2}, 30, 0.25f}, {{2.5f, -1}, 15, 0.25f}, {{0, 1}, 10, 0},     {{0, -3}, -30, 0},
+      {{1}, 10, 1},    {{-0.4f}, -4, -0.4f},  {{1.5f}, 15, 1}, {{-5}, -30, -1},
+      {{2, 2}, 30, 1}, {{2.5f, -1}, 15, 1},   {{0, 1}, 10, 0}, {{0, -3}, -30, 0},
   };
   for (const auto& c : cases) {
     Scene scene;
@@ -98,8 +98,9 @@ TEST(Player, TurnSteersAndPushesOnlyFromTheGround) {
     std::string label = "turns";
     for (float v : c.turns) label += " " + std::to_string(v);
     EXPECT_FLOAT_EQ(scene.Car().SteerVal(), c.steer) << label;
-    EXPECT_NEAR(Vector3::Distance(scene.Body().Velocity() - before, right * c.push), 0, 1e-4f)
-        << label;
+    // The push is the car's own: its turnImpulse per unit of turn, on its mass.
+    Vector3 push = right * (c.push * scene.Car().turnImpulse / scene.Body().Mass());
+    EXPECT_NEAR(Vector3::Distance(scene.Body().Velocity() - before, push), 0, 1e-4f) << label;
     EXPECT_FALSE(scene.Car().Grounded()) << label;
   }
 }

@@ -52,6 +52,11 @@ class SteeringScene {
  public:
   explicit SteeringScene(const std::function<void(SteeringScene&)>& beforeStart = {}) {
     game.engine.LoadSceneNow("MainMenu");
+    // The cases below place eight checkpoints; the game's track may have fewer.
+    auto& checkPoints = Steer().checkPoints;
+    while (checkPoints.size() < 8) {
+      checkPoints.emplace_back(&game.World().CreateObject("Checkpoint"));
+    }
     if (beforeStart) beforeStart(*this);
     game.SetFrameDuration(0.1f);
     game.RunFrames(2);

@@ -1,11 +1,14 @@
 // Every car of the game's garage (scenes/MainMenu.json) is a complete car that drives on the
 // platform: selected in a profile, it is the car made at start-up, it laps behind the menu under
-// the autopilot without a crash, and in a run without steering it rests on the platform at the
-// start line's radius as the platform turns beneath it.
+// the autopilot without a crash, and it handles as a player expects: a run without steering
+// ends at a wall, a tap moves it, a hold moves it steadily, a harmless drum only nudges it, and
+// nothing takes it across the hub.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,16 +25,17 @@
 #include "game/garage/Garage.h"
 #include "game/profile/SecurePlayerPrefs.h"
 #include "game/profile/UserData.h"
+#include "support/CarScene.h"
+#include "support/Drivers.h"
 #include "support/TestEngine.h"
 
 namespace whirlix {
 namespace {
 
+using engine::Quaternion;
 using engine::Vector3;
 
-float Radius(Vector3 p) {
-  return std::hypot(p.x, p.z);
-}
+using testing::Radius;
 
 // The game scene with car `idx` of its garage selected and unlocked in the stored profile,
 // after the car's first frame.
@@ -114,13 +118,16 @@ TEST(Cars, TheGarageHasAtLeastFiveDifferentCompleteCars) {
   EXPECT_GE(lengths.size(), 4u) << "and sizes";
 }
 
+// Three minutes of lapping for every car; WHIRLIX_LONG_TESTS=1 makes it twenty.
 TEST(Cars, EachCarLapsBehindTheMenuUnderTheAutopilot) {
+  const char* longTests = std::getenv("WHIRLIX_LONG_TESTS");
+  const int minutes = longTests && std::string(longTests) == "1" ? 20 : 3;
   for (int idx = 0, count = CarCount(); idx < count; ++idx) {
     WithCar scene(idx);
     const std::string name = scene.Row().collection[static_cast<std::size_t>(idx)].car->Name();
     SCOPED_TRACE(name);
     ASSERT_EQ(TemplateName(scene.Car().GameObject().Name()), name) << "the car made at start-up";
-    for (int frame = 0; frame < 600; ++frame) {
+    for (int frame = 0; frame < minutes * 3600; ++frame) {
       scene.game.RunFrames(1);
       Vector3 p = scene.Car().Transform().Position();
       ASSERT_FALSE(scene.Car().IsDead()) << "frame " << frame;
@@ -133,23 +140,98 @@ TEST(Cars, EachCarLapsBehindTheMenuUnderTheAutopilot) {
   }
 }
 
-TEST(Cars, EachCarRestsOnThePlatformInARunWithoutSteering) {
+// The track leaves no line a car can sit on: whenever PLAY is pressed, a run with no steering
+// meets a wall within a lap or two.
+TEST(Cars, ARunWithoutSteeringEndsWithinTwentySeconds) {
   for (int idx = 0, count = CarCount(); idx < count; ++idx) {
-    WithCar scene(idx);
-    SCOPED_TRACE(scene.Row().collection[static_cast<std::size_t>(idx)].car->Name());
-    // A run as the play control begins one.
-    scene.Steer().SetAiEnabled(false);
-    scene.Platform().Reset();
-    scene.Car().Reset();
-    float start = Radius(scene.Car().Transform().Position());
-    for (int frame = 0; frame < 240; ++frame) {
-      scene.game.RunFrames(1);
-      Vector3 p = scene.Car().Transform().Position();
-      ASSERT_FALSE(scene.Car().IsDead()) << "frame " << frame;
-      ASSERT_EQ(p.x, 0) << "frame " << frame;
-      ASSERT_NEAR(p.y, 0.021f, 0.0015f) << "frame " << frame;
-      ASSERT_NEAR(Radius(p), start, 0.005f) << "frame " << frame;
-      ASSERT_TRUE(scene.Car().Grounded()) << "frame " << frame;
+    for (int playFrame : {80, 131, 197, 263, 340}) {
+      testing::CarScene scene(idx);
+      testing::IdleDriver idle;
+      testing::RunResult run = testing::PlayRun(scene, idle, playFrame, 20);
+      EXPECT_TRUE(run.crashed) << testing::CarScene::CarName(idx) << " from frame " << playFrame
+                               << ": still running after " << run.seconds << " s";
+    }
+  }
+}
+
+// Held hard towards the centre or the rim, a car crashes at the infield's kerb, a wall or the
+// rim: it never crosses the hub to the far side, where the chase camera cannot see it.
+TEST(Cars, HoldingEitherArrowNeverTakesTheCarPastTheCentre) {
+  for (int idx = 0, count = CarCount(); idx < count; ++idx) {
+    for (engine::KeyCode key : {engine::KeyCode::LeftArrow, engine::KeyCode::RightArrow}) {
+      testing::CarScene scene(idx);
+      scene.game.RunFrames(100);
+      scene.TapPlay();
+      scene.game.RunFrames(3);
+      scene.game.engine.Input().SetKey(key, true);
+      for (int frame = 0; frame < 180 && !scene.Car().IsDead(); ++frame) {
+        scene.game.RunFrames(1);
+        Vector3 p = scene.Car().Transform().Position();
+        ASSERT_LT(p.z, -0.25f) << testing::CarScene::CarName(idx) << " frame " << frame;
+      }
+      EXPECT_TRUE(scene.Car().IsDead()) << testing::CarScene::CarName(idx);
+    }
+  }
+}
+
+// The handling of every car: a tap of two frames moves it visibly, a longer hold steadily
+// further (no dead zone, no throw), and it settles soon after the key is let go.
+TEST(Cars, ATapMovesTheCarAndAHoldMovesItSteadilyFurther) {
+  for (int idx = 0, count = CarCount(); idx < count; ++idx) {
+    const std::string name = testing::CarScene::CarName(idx);
+    float previous = 0;
+    for (int frames : {2, 5, 10, 20}) {
+      testing::CarScene scene(idx);
+      scene.ClearTrack();
+      scene.BeginRun();
+      scene.game.RunFrames(20);
+      const float start = scene.CarRadius();
+      scene.game.engine.Input().SetKey(engine::KeyCode::LeftArrow, true);
+      scene.game.RunFrames(frames);
+      scene.game.engine.Input().SetKey(engine::KeyCode::LeftArrow, false);
+      scene.game.RunFrames(18);  // 0.3 s
+      const float settled = scene.CarRadius();
+      scene.game.RunFrames(60);
+      const float moved = start - scene.CarRadius();
+      EXPECT_NEAR(settled, scene.CarRadius(), 0.003f) << name << ", " << frames << " frames: still sliding";
+      if (frames == 2) {
+        EXPECT_GT(moved, 0.004f) << name << ": a tap";
+      }
+      // Steady: each hold moves at most about as far per frame as a full-speed slide.
+      EXPECT_GT(moved, previous) << name << ", " << frames << " frames";
+      EXPECT_LT(moved, 0.02f * static_cast<float>(frames) + 0.01f) << name << ", " << frames << " frames";
+      previous = moved;
+    }
+  }
+}
+
+// A harmless drum swept into the car by a fast platform nudges it; it never throws it.
+TEST(Cars, AHarmlessDrumOnlyNudgesTheCarAtHighSpeed) {
+  for (int idx = 0, count = CarCount(); idx < count; ++idx) {
+    for (float offset : {-0.03f, 0.0f, 0.03f}) {
+      testing::CarScene scene(idx);
+      scene.ClearTrack();
+      scene.BeginRun();
+      scene.Platform().speed = 400;
+      scene.game.RunFrames(5);
+      // A drum on the car's radius (give or take), a little ahead: the platform brings it.
+      engine::GameObject* drum = scene.game.World().FindWithTag("MetalMade");
+      ASSERT_EQ(drum, nullptr) << "the track is cleared";
+      engine::GameObject& placed = scene.game.World().Instantiate(
+          scene.game.engine.Resources().LoadTemplate("Track/Drum"), &scene.game.Get("/Base/Platform").Transform());
+      const float r = scene.CarRadius();
+      Vector3 ahead = Quaternion::AngleAxis(-20, Vector3::Up()) * Vector3{0, 0.02f, -(r + offset)};
+      placed.Transform().SetPosition(ahead);
+      float lo = r, hi = r;
+      for (int frame = 0; frame < 60; ++frame) {
+        scene.game.RunFrames(1);
+        lo = std::min(lo, scene.CarRadius());
+        hi = std::max(hi, scene.CarRadius());
+      }
+      SCOPED_TRACE(testing::CarScene::CarName(idx) + " offset " + std::to_string(offset));
+      EXPECT_FALSE(scene.Car().IsDead());
+      // About two car widths at most: the rim lies more than 0.15 beyond the road.
+      EXPECT_LT(hi - lo, 0.12f) << "from " << r << ": between " << lo << " and " << hi;
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "game/driving/Steering.h"
 #include "game/share/ButtonShare.h"
 #include "game/share/ShareRenderTexture.h"
 #include "support/OffscreenGl.h"
@@ -100,7 +101,8 @@ TEST(Share, TheRadarsAndTheResultsPhotoShareOneTarget) {
       EXPECT_EQ(camera->targetTexture, target) << camera->GameObject().Path();
     }
   });
-  EXPECT_EQ(radarCameras, 16) << "two cameras on each of the eight radars";
+  const auto& checkpoints = game.Get("/Steering").RequireComponent<Steering>().checkPoints;
+  EXPECT_EQ(radarCameras, 2 * static_cast<int>(checkpoints.size())) << "two cameras on each radar";
 }
 
 TEST(Share, HeadlessSharesWriteABlankPhotoAndLogTheImageIntent) {
