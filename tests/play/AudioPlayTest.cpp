@@ -19,9 +19,11 @@ using nlohmann::json;
 TEST(AudioPlay, TheEngineLoopsStopsAtTheCrashAndComesBackWithTheNextRun) {
   testing::TempDir sandbox;
   std::filesystem::path script = sandbox.Path() / "run.txt";
+  // The run begins while the autopilot has the car lined up with Gate2's doorway (from about
+  // frame 108 to 196): left alone, it drives through it at about frame 197 and earns a ticket.
   testing::WriteFile(script,
                      "90  dump menu.json\n"
-                     "100 tap /Ui/Menu/Play\n"
+                     "150 tap /Ui/Menu/Play\n"
                      "230 keydown Right\n"  // hard right, over the rim
                      "340 dump crashed.json\n"
                      "350 tap /Ui/Results/Restart\n"

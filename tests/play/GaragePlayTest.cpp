@@ -1,7 +1,7 @@
-// The garage played by the real program from a script: the autopilot behind the menu earns the
-// coins, the player opens the garage, drags to the first locked car, buys it, selects it and
-// drives a run with it that ends over the rim; a new process starts with that car selected,
-// unlocked and on the platform.
+// The garage played by the real program from a script: the autopilot behind the menu adds coins
+// to those of a saved profile, the player opens the garage, drags to the first locked car, buys
+// it, selects it and drives a run with it that ends over the rim; a new process starts with that
+// car selected, unlocked and on the platform.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/ProfileScene.h"
 #include "support/Program.h"
 #include "support/TestEngine.h"
 
@@ -24,9 +25,12 @@ using testing::ReadDump;
 using testing::RunWhirlix;
 using testing::TempDir;
 
-// Frame by frame, at 1280 x 720: ten seconds of the menu collect the platform's eight coins;
-// a drag of four frames to the left, 40 pixels each, takes the camera past the middle between
-// the first two cars of the row.
+// Frame by frame, at 1280 x 720: ten seconds of the menu are more than a lap, in which the
+// autopilot collects its two coins; a drag of four frames to the left, 40 pixels each, takes the
+// camera past the middle between the first two cars of the row. A run left alone ends against
+// the track within about three seconds: PLAY comes while the autopilot has the Mini lined up with
+// Gate2's doorway (from about frame 980 to 1060), the Mini drives through it at about frame 1064,
+// and the hard right goes over the rim before the next obstacle comes round.
 const char* const Script = R"(
 700  tap /Ui/Menu/GarageOpen
 760  press 900 400
@@ -40,9 +44,9 @@ const char* const Script = R"(
 840  dump "{dir}/bought.json"
 860  tap /Ui/Garage/Back/Select
 920  dump "{dir}/selected.json"
-960  tap /Ui/Menu/Play
-1140 dump "{dir}/driving.json"
-1150 keydown Right
+1020 tap /Ui/Menu/Play
+1080 dump "{dir}/driving.json"
+1090 keydown Right
 1400 dump "{dir}/ended.json"
 1401 quit
 )";
@@ -63,6 +67,15 @@ TEST(GaragePlay, ACarBoughtAndSelectedIsTheCarOfTheNextStart) {
   fs::path dataDir = sandbox.Path() / "data";
   fs::path dumps = sandbox.Path() / "dumps";
   fs::create_directories(dumps);
+  {
+    // The autopilot keeps to the safe line and collects only the coins in the doorways of Gate1
+    // and Gate3, and collected coins come back only with every tenth try: six coins saved by an
+    // earlier session make up the Mini's price with those two.
+    fs::create_directories(dataDir);
+    testing::ProfileScene stored({"Roadster"}, dataDir);
+    stored.profile->SetCoins(6);
+    stored.profile->SaveAll();
+  }
   fs::path script = sandbox.Path() / "garage.txt";
   testing::WriteFile(script, WithFolder(Script, dumps.string()));
   Finished run = RunWhirlix(sandbox.Path() / "first", {"--headless", "--script", script.string(),
@@ -76,7 +89,7 @@ TEST(GaragePlay, ACarBoughtAndSelectedIsTheCarOfTheNextStart) {
   EXPECT_EQ(focused["garage"]["cars"][1]["name"], "Mini");
   EXPECT_EQ(focused["garage"]["control"], "Buy");
   EXPECT_EQ(focused["objects"]["/Ui/Garage/Back/Buy/Count"]["text"], "5") << "the Mini's price";
-  EXPECT_EQ(focused["profile"]["Coins"], 8) << "every coin of the platform, by the autopilot";
+  EXPECT_EQ(focused["profile"]["Coins"], 8) << "the six saved and two by the autopilot";
   EXPECT_EQ(focused["profile"]["CarLock"], Lock(false, true));
 
   json bought = ReadDump(dumps / "bought.json");

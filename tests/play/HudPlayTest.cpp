@@ -2,8 +2,10 @@
 // would drive it, judged by the state dumps it writes on the way.
 //
 // Timings the scripts lean on: the main menu is up from frame 61; with Right held the car
-// slides off the platform and crashes within about 35 frames of a run's start; left alone it
-// passes a checkpoint every second or so. The HUD's camera shows 10 world units across the
+// slides over the rim within about 40 frames, sooner if a row's wall is in the way; left alone
+// it passes at most the doorway it is lined up with and runs into the next row's wall, the rows
+// coming round about every 100 frames. A run begun at frame 80 starts in the first row's
+// doorway and scores its ticket on frame 88. The HUD's camera shows 10 world units across the
 // 720-pixel height of the default screen, centred on "/Ui".
 
 #include <gtest/gtest.h>
@@ -150,9 +152,10 @@ void ExpectMainMenu(const json& dump) {
 TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
   TempDir sandbox;
   Launch game(sandbox, "runs", sandbox.Path() / "data");
-  // Run 1: left alone long enough to pass checkpoints, then steered off the platform.
-  game.Tap(80, "/Ui/Menu/Play").DumpAt(85, "running").At(250, "keydown Right");
-  game.DumpAt(300, "results1").At(310, "keyup Right");
+  // Run 1: left alone, it takes the ticket of the doorway it starts in and runs into the next
+  // row's wall (near frame 187).
+  game.Tap(80, "/Ui/Menu/Play").DumpAt(85, "running");
+  game.DumpAt(300, "results1");
   // Restart at once; the second tap lands while the results leave and must not count a try.
   game.Tap(320, "/Ui/Results/Restart").Tap(323, "/Ui/Results/Restart").DumpAt(325, "restarted");
   // Run 2: off the platform straight away, no tickets.
@@ -160,8 +163,10 @@ TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
   game.Tap(420, "/Ui/Results/Menu").DumpAt(423, "leaving").DumpAt(470, "menu");
   game.Tap(472, "/Adverts/Interstitial/Close");  // the advert shown on the way to the menu
   // Run 3 from the main menu, with a back key during the run (it must do nothing); the back
-  // key on its results is the menu control.
-  game.Tap(480, "/Ui/Menu/Play").At(482, "keydown Right").Key(500, "Escape").DumpAt(503, "run3");
+  // key on its results is the menu control. The car starts lined up with a doorway that comes
+  // round near frame 495, so it is steered off only after the back key: steered at once, it
+  // would leave the doorway and hit the wall before the key.
+  game.Tap(480, "/Ui/Menu/Play").Key(500, "Escape").DumpAt(503, "run3").At(504, "keydown Right");
   game.DumpAt(560, "results3").At(565, "keyup Right").Key(580, "Escape").DumpAt(630, "menu3");
   json end = game.Run(700);
 

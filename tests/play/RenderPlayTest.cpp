@@ -158,8 +158,11 @@ TEST(RenderPlay, TheMenuSceneIsDrawnIntoTheScreenshot) {
 
 TEST(RenderPlay, TheChaseCameraShowsTheCarOnThePlatformUnderTheSky) {
   testing::TempDir sandbox;
-  // A run without steering: the menu is gone, the car drives on along the middle lane.
-  Drawn drawn = Draw(sandbox, "run", 640, 360, 200, "100 tap /Ui/Menu/Play\n");
+  // A run without steering: the menu is gone and the car drives on along its lane. Begun at
+  // frame 130, the car is lined up with the second row's doorway (passed near frame 199) and
+  // meets the third row's wall near frame 295; at frame 250 it is on open road between the two,
+  // clear of the walls' red and white blocks.
+  Drawn drawn = Draw(sandbox, "run", 640, 360, 250, "130 tap /Ui/Menu/Play\n");
   if (!drawn.skipped.empty()) GTEST_SKIP() << drawn.skipped;
   ASSERT_TRUE(drawn.ran);
   ASSERT_FALSE(drawn.state["car"]["crashed"].get<bool>()) << drawn.state["ui"];
@@ -175,15 +178,16 @@ TEST(RenderPlay, TheChaseCameraShowsTheCarOnThePlatformUnderTheSky) {
         << "no sky in the top corner at x = " << x;
   }
 
-  // The platform's centre, the hub of its deck, lit from above: colour times the ambient light
-  // plus the light falling straight onto an upward face.
-  Color hub = scene.game.Get("/Base/Platform/Deck/Hub").RequireComponent<engine::MeshRenderer>().color;
+  // The platform's centre, the top of the raised infield's grass (it covers the deck's hub),
+  // lit from above: colour times the ambient light plus the light falling straight onto an
+  // upward face.
+  auto& grass = scene.game.Get("/Base/Platform/Infield/Grass").RequireComponent<engine::MeshRenderer>();
   float lit = scene.game.World().AmbientLight().r +
               std::max(0.0f, -engine::GlRenderer::LightDirection().y);
-  Rgb hubLit = Bytes(hub * lit);
-  Spot centre = Project(chase, Vector3::Zero(), picture);
+  Rgb grassLit = Bytes(grass.color * lit);
+  Spot centre = Project(chase, {0, grass.center.y + grass.size.y / 2, 0}, picture);
   ASSERT_TRUE(picture.Inside(centre.x, centre.y)) << centre.x << ", " << centre.y;
-  EXPECT_GE(picture.Count(centre.x, centre.y, 2, 2, [&](Rgb p) { return Near(p, hubLit, 4); }), 15)
+  EXPECT_GE(picture.Count(centre.x, centre.y, 2, 2, [&](Rgb p) { return Near(p, grassLit, 4); }), 15)
       << "the platform's centre at " << centre.x << ", " << centre.y;
 
   // The car, where the run left it: mostly its red body around the point it stands on.

@@ -38,8 +38,11 @@ TEST(ScreenshotPlay, TheScriptSavesTheFramesItNames) {
 TEST(ScreenshotPlay, SharingFromTheResultsWritesTheRadarsPhotoTwiceToOneFile) {
   testing::TempDir sandbox;
   std::filesystem::path script = sandbox.Path() / "share.txt";
-  // Two checkpoints, then hard right over the rim; share twice from the results.
-  testing::WriteFile(script, "100 tap /Ui/Menu/Play\n230 keydown Right\n360 tap /Ui/Results/Share\n"
+  // Two checkpoints, then hard right over the rim; share twice from the results. Begun at
+  // frame 80, the car starts in the first row's doorway (ticket on frame 88); 13 frames of Right
+  // line it up with the second row's doorway, further out (ticket near frame 189).
+  testing::WriteFile(script, "80 tap /Ui/Menu/Play\n120 keydown Right\n133 keyup Right\n"
+                             "230 keydown Right\n360 tap /Ui/Results/Share\n"
                              "362 tap /Ui/Results/Share\n");
   std::filesystem::path data = sandbox.Path() / "data";
   testing::Finished run = testing::RunWhirlix(

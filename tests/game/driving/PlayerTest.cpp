@@ -141,6 +141,8 @@ TEST(Player, PastTheRimItCrashesOnTheRim) {
   enum class How { SteeredOut, LiftedOut };
   for (How how : {How::SteeredOut, How::LiftedOut}) {
     Scene scene;
+    // An empty road to the rim: the gate's posts and radar would stop the car first.
+    for (engine::GameObject* post : scene.game.World().FindGameObjectsWithTag("Obstacle")) post->SetActive(false);
     scene.BeginRun();
     if (how == How::SteeredOut) {
       scene.Hold(engine::KeyCode::RightArrow, true);

@@ -38,11 +38,18 @@ TEST(TrackObjects, AnObstacleKnockedLooseFreezesTenSecondsLater) {
     Scene scene;
     scene.BeginRun();
     scene.game.SetFrameDuration(frame);
-    engine::GameObject& barrel = scene.game.Get("/Base/Platform/Barrel");
-    Entity& entity = barrel.RequireComponent<Entity>();
-    auto& body = barrel.RequireComponent<engine::Rigidbody>();
-    Vector3 parked = barrel.Transform().LocalPosition();
-    scene.PlaceAtNose(barrel);
+    // A bare metal drum: the car rings it and drives on, so it can meet it a second time (the
+    // fixture's red barrel is an obstacle now and would end the run at the first touch).
+    engine::GameObject& drum = scene.game.World().Instantiate(
+        scene.game.engine.Resources().LoadTemplate("Track/Drum"),
+        &scene.game.Get("/Base/Platform").Transform());
+    drum.Transform().SetLocalPosition(
+        scene.game.Get("/Base/Platform/Barrel").Transform().LocalPosition());
+    scene.game.World().DestroyImmediate(scene.game.Get("/Base/Platform/Barrel"));
+    Entity& entity = drum.RequireComponent<Entity>();
+    auto& body = drum.RequireComponent<engine::Rigidbody>();
+    Vector3 parked = drum.Transform().LocalPosition();
+    scene.PlaceAtNose(drum);
     int frame0 = 0;
     while (body.IsKinematic() && frame0 < 10) {
       scene.game.RunFrames(1);
@@ -55,9 +62,9 @@ TEST(TrackObjects, AnObstacleKnockedLooseFreezesTenSecondsLater) {
     // Half-way, the car meets it again: the countdown runs on.
     int counted = 1;
     for (; counted < frames / 2; ++counted) scene.game.RunFrames(1);
-    barrel.Transform().SetLocalPosition(parked);
+    drum.Transform().SetLocalPosition(parked);
     scene.game.RunFrames(1);
-    scene.PlaceAtNose(barrel);
+    scene.PlaceAtNose(drum);
     scene.game.RunFrames(1);
     counted += 2;
     EXPECT_EQ(scene.Audio().TimesPlayed("MetalHit"), 2) << "frame of " << frame;
@@ -70,9 +77,9 @@ TEST(TrackObjects, AnObstacleKnockedLooseFreezesTenSecondsLater) {
     EXPECT_EQ(entity.t, 0) << "frame of " << frame;
     EXPECT_TRUE(body.IsKinematic()) << "frame of " << frame << ", at 10 s";
     // Frozen where it lies, riding the platform.
-    Vector3 lies = barrel.Transform().LocalPosition();
+    Vector3 lies = drum.Transform().LocalPosition();
     scene.game.RunFrames(10);
-    EXPECT_EQ(barrel.Transform().LocalPosition(), lies) << "frame of " << frame;
+    EXPECT_EQ(drum.Transform().LocalPosition(), lies) << "frame of " << frame;
   }
 }
 
@@ -155,8 +162,10 @@ TEST(TrackObjects, TheCameraButtonCyclesTheCameras) {
 
 TEST(TrackObjects, RadarsKnowTheirCamerasWhileTheFlashIsOff) {
   Scene scene("MainMenu");
-  for (int gate = 1; gate <= 8; ++gate) {
-    std::string path = "/Base/Platform/Gate" + std::to_string(gate) + "/Radar";
+  const auto& checkpoints = scene.game.Get("/Steering").RequireComponent<Steering>().checkPoints;
+  ASSERT_GE(checkpoints.size(), 4u);
+  for (const auto& checkpoint : checkpoints) {
+    std::string path = checkpoint->Transform().Parent()->GameObject().Path() + "/Radar";
     engine::Transform& radar = scene.game.Get(path).Transform();
     ASSERT_FALSE(radar.Find("Flash")->GameObject().ActiveSelf()) << path;
     const Radar& component = radar.GameObject().RequireComponent<Radar>();

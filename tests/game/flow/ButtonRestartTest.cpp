@@ -32,7 +32,16 @@ TEST(ButtonRestart, ActsOnlyWhileTheResultsAreUp) {
 
 TEST(ButtonRestart, BeginsANewRunFromTheResults) {
   FlowScene scene;
-  scene.CrashARun();
+  // A run that earns a ticket before its crash, so that the restart has a score to clear. The
+  // first doorway is still ahead of the car once the screens have settled: drive on through it.
+  // The crash then leaves the next one a quarter of a turn away, far beyond the restart's settling.
+  scene.Control<ButtonPlay>("Menu/Play").OnTapReleased();
+  scene.SettleScreens();
+  for (int frame = 0; frame < 120 && scene.Text("Score") == "0"; ++frame) scene.game.RunFrames(1);
+  ASSERT_EQ(scene.Text("Score"), "1");
+  ASSERT_FALSE(scene.Car().IsDead());
+  scene.Car().Crash();
+  scene.SettleScreens();
   ASSERT_EQ(scene.Screens().CurrentStateTag(), "Results");
   ASSERT_TRUE(scene.Car().IsDead());
   int engineStarts = scene.Root().AudioMgr()->TimesPlayed("Engine");
