@@ -23,8 +23,6 @@
 #include "game/driving/Player.h"
 #include "game/driving/Steering.h"
 #include "game/garage/Garage.h"
-#include "game/profile/SecurePlayerPrefs.h"
-#include "game/profile/UserData.h"
 #include "support/CarScene.h"
 #include "support/Drivers.h"
 #include "support/TestEngine.h"
@@ -37,34 +35,9 @@ using engine::Vector3;
 
 using testing::Radius;
 
-// The game scene with car `idx` of its garage selected and unlocked in the stored profile,
-// after the car's first frame.
-struct WithCar {
-  testing::TestEngine game;
-  explicit WithCar(int idx) {
-    game.engine.LoadSceneNow("MainMenu");
-    const std::string name = Row().collection.at(static_cast<std::size_t>(idx)).car->Name();
-    auto password = [&](const char* key) {
-      return game.engine.Config().GetString(std::string("profile.") + key);
-    };
-    SecurePlayerPrefs::SetInt("SelectedCar", idx, password("KeySelectedCar"));
-    SecurePlayerPrefs::SetBool(name, false, password("KeyCarLock"));
-    game.RunFrames(2);
-  }
-  Garage& Row() { return game.World().FindTopLevel("Garage")->RequireComponent<Garage>(); }
-  Player& Car() { return *game.Get("/Global").RequireComponent<Global>().Player(); }
-  Steering& Steer() { return game.Get("/Steering").RequireComponent<Steering>(); }
-  PlatformRotation& Platform() {
-    return game.Get("/Base/Platform").RequireComponent<PlatformRotation>();
-  }
-};
+using WithCar = testing::CarScene;
 
-int CarCount() {
-  testing::TestEngine game;
-  game.engine.LoadSceneNow("MainMenu");
-  return static_cast<int>(
-      game.World().FindTopLevel("Garage")->RequireComponent<Garage>().collection.size());
-}
+int CarCount() { return testing::CarScene::CarCount(); }
 
 TEST(Cars, TheGarageHasAtLeastFiveDifferentCompleteCars) {
   testing::TestEngine game;
