@@ -105,6 +105,10 @@ void Engine::RunFrame() {
   if (platform) platform->PollEvents(*this);
   bool fixed = !platform || platform->FixedFrames();
   float duration = fixed ? Time::HeadlessDeltaTime : platform->FrameDuration(*this);
+  if (paused) {
+    RunPausedFrame();
+    return;
+  }
   time.deltaTime = std::clamp(duration, 0.0f, Time::MaxDeltaTime);
 
   events.SetNow(time.time);
@@ -119,7 +123,9 @@ void Engine::RunFrame() {
   // the frame during which that second is complete.
   tasks.SetNow(time.time + time.deltaTime);
   tasks.ResumeDue();
-  for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->Render(*this);
+  if (!platform || platform->Visible()) {
+    for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->Render(*this);
+  }
   world->RemoveDestroyed();
   ApplySceneLoad();
   if (platform) platform->EndFrame(*this);
@@ -128,6 +134,23 @@ void Engine::RunFrame() {
   ++time.frameCount;
   // A dump asked for during a frame describes the world once that frame is complete, as a
   // dump at exit after as many frames does.
+  for (const auto& file : dumpRequests) WriteDump(file);
+  dumpRequests.clear();
+}
+
+void Engine::RunPausedFrame() {
+  // No game time passes while the application is paused, as on a phone sent to the
+  // background: no service completions, starts, physics steps, taps, updates or task resumes,
+  // and the clocks stand still, so resuming goes on from the very same state. Frames are still
+  // counted (scripts address them), the picture stays on screen while the window shows, and
+  // dumps are still written.
+  time.deltaTime = 0;
+  taps.clear();
+  if (!platform || platform->Visible()) {
+    for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->Render(*this);
+  }
+  if (platform) platform->EndFrame(*this);
+  ++time.frameCount;
   for (const auto& file : dumpRequests) WriteDump(file);
   dumpRequests.clear();
 }

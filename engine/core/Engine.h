@@ -102,7 +102,8 @@ class Engine {
   void Shutdown();
 
   // Pausing (losing focus, going to the background) and resuming: OnApplicationPause to every
-  // component and the modules. Repeating the current state does nothing.
+  // component and the modules. Repeating the current state does nothing. While paused, frames
+  // pass no game time: nothing updates, steps, resumes or arrives until the resume.
   void SetPaused(bool paused);
   bool Paused() const { return paused; }
 
@@ -146,6 +147,7 @@ class Engine {
   double physicsClock = 0;
   bool quitRequested = false;
   bool paused = false;
+  void RunPausedFrame();
   bool shutDown = false;
 };
 

@@ -26,6 +26,9 @@ class Platform {
   virtual bool SetClipboardText(std::string_view /*text*/) { return false; }
   // True when frames run on a fixed clock (headless runs), so they are reproducible.
   virtual bool FixedFrames() const = 0;
+  // False while nothing of the game can be seen (a minimised or hidden window): frames then
+  // draw nothing.
+  virtual bool Visible() const { return true; }
 };
 
 }  // namespace engine

@@ -132,15 +132,19 @@ TEST_F(SdlPlatformTest, FirstFingerIsThePointer) {
 TEST_F(SdlPlatformTest, WindowEventsPauseResumeAndQuit) {
   struct Case {
     const char* event;
-    bool paused;
+    bool paused, visible;
   };
-  const std::vector<Case> cases = {
-      {"focus-lost", true}, {"focus-gained", false}, {"minimized", true}, {"restored", false}};
+  // Out of focus the game pauses in view; minimised or hidden it also draws nothing.
+  const std::vector<Case> cases = {{"focus-lost", true, true}, {"focus-gained", false, true},
+                                   {"minimized", true, false}, {"focus-gained", false, false},
+                                   {"restored", false, true},  {"hidden", true, false},
+                                   {"shown", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
     platform->PushWindowEvent(c.event);
     Poll();
     EXPECT_EQ(game->Paused(), c.paused);
+    EXPECT_EQ(platform->Visible(), c.visible);
   }
   EXPECT_FALSE(game->QuitRequested());
   platform->PushWindowEvent("close");

@@ -278,7 +278,8 @@ TEST(SessionTest, TheSameScriptGivesByteIdenticalDumps) {
 TEST(SessionTest, AScriptedQuitEndsTheRunAfterItsFrame) {
   TempDir sandbox;
   fs::path script = sandbox.Path() / "quit.txt";
-  // Out of frame order on purpose; pause and resume on the way change nothing that shows.
+  // Out of frame order on purpose. The pause on the way holds the game for its one frame: no
+  // game time passes in it, and nothing else that shows changes.
   WriteFile(script, "10 quit\n3 pause\n4 resume\n30 keydown Left\n");
   json quitDump =
       PlayHeadless(sandbox, 600, sandbox.Path() / "data", {"--script", script.string()});
@@ -288,9 +289,10 @@ TEST(SessionTest, AScriptedQuitEndsTheRunAfterItsFrame) {
   // The same data folder, as it was: the log names it.
   fs::remove_all(sandbox.Path() / "data");
   json plainDump = PlayHeadless(sandbox, 11, sandbox.Path() / "data");
-  for (const char* member : {"frame", "time", "scene", "objects", "log", "audio", "ads"}) {
+  for (const char* member : {"frame", "scene", "objects", "log", "audio", "ads"}) {
     EXPECT_EQ(quitDump[member], plainDump[member]) << member;
   }
+  EXPECT_NEAR(quitDump["time"].get<double>(), plainDump["time"].get<double>() - 1.0 / 60, 1e-6);
 }
 
 TEST(SessionTest, ScriptedPauseAndResumeLeaveTheMenuRunning) {

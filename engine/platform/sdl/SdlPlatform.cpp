@@ -142,6 +142,8 @@ std::runtime_error SdlFailure(const std::string& what) {
 
 // ---- state -----------------------------------------------------------------------------------
 
+constexpr int PausedFrameRate = 10;
+
 struct SdlPlatform::State {
   SDL_Window* window = nullptr;
   // The window's OpenGL 3.3 core context; null where the video driver offers none (the window
@@ -155,6 +157,8 @@ struct SdlPlatform::State {
   // The finger that acts as the pointer, while one is down.
   std::optional<SDL_FingerID> pointerFinger;
   Uint64 lastFrame = 0;
+  // Minimised or hidden: nothing is drawn and the loop waits on events instead.
+  bool hidden = false;
   Uint64 frameEnd = 0;
 
   Uint32 WindowId() const { return SDL_GetWindowID(window); }
@@ -361,12 +365,21 @@ void SdlPlatform::PollEvents(Engine& engine) {
       case SDL_WINDOWEVENT:
         if (event.window.windowID != state->WindowId()) break;
         switch (event.window.event) {
-          case SDL_WINDOWEVENT_FOCUS_LOST:
           case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN:
+            state->hidden = true;
             engine.SetPaused(true);
             break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            engine.SetPaused(true);
+            break;
           case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+            state->hidden = false;
+            [[fallthrough]];
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            // The time spent away is no frame's time: the next frame starts from now.
+            if (engine.Paused()) state->lastFrame = SDL_GetPerformanceCounter();
             engine.SetPaused(false);
             break;
           case SDL_WINDOWEVENT_CLOSE:
@@ -419,9 +432,20 @@ float SdlPlatform::FrameDuration(Engine&) {
   return static_cast<float>(seconds);
 }
 
+bool SdlPlatform::Visible() const { return !state->hidden; }
+
 void SdlPlatform::EndFrame(Engine& engine) {
+  if (state->hidden) {
+    // Nothing to show: sleep until something happens (at most a tenth of a second, so a quit
+    // request or a script still gets its turn), near 0 % CPU.
+    SDL_WaitEventTimeout(nullptr, 100);
+    state->frameEnd = SDL_GetPerformanceCounter();
+    return;
+  }
   if (state->glContext) SDL_GL_SwapWindow(state->window);
-  const int rate = engine.Application().TargetFrameRate();
+  // Paused in view (the focus is elsewhere): the still picture is kept up at a few frames a
+  // second rather than redrawn at full rate.
+  const int rate = engine.Paused() ? PausedFrameRate : engine.Application().TargetFrameRate();
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   Uint64 now = SDL_GetPerformanceCounter();
   if (rate <= 0) {
@@ -516,10 +540,12 @@ void SdlPlatform::PushWindowEvent(std::string_view what, int data1, int data2) c
     std::string_view name;
     SDL_WindowEventID id;
   };
-  static constexpr std::array<Name, 6> Names = {{{"focus-lost", SDL_WINDOWEVENT_FOCUS_LOST},
+  static constexpr std::array<Name, 8> Names = {{{"focus-lost", SDL_WINDOWEVENT_FOCUS_LOST},
                                                  {"focus-gained", SDL_WINDOWEVENT_FOCUS_GAINED},
                                                  {"minimized", SDL_WINDOWEVENT_MINIMIZED},
                                                  {"restored", SDL_WINDOWEVENT_RESTORED},
+                                                 {"hidden", SDL_WINDOWEVENT_HIDDEN},
+                                                 {"shown", SDL_WINDOWEVENT_SHOWN},
                                                  {"close", SDL_WINDOWEVENT_CLOSE},
                                                  {"resized", SDL_WINDOWEVENT_SIZE_CHANGED}}};
   auto found =

@@ -63,6 +63,7 @@ class SdlPlatform final : public Platform {
   // What the clipboard holds now (empty when it holds no text).
   std::string ClipboardText() const;
   bool FixedFrames() const override { return false; }
+  bool Visible() const override;
 
   bool Fullscreen() const;
   void SetFullscreen(bool fullscreen);
