@@ -250,6 +250,29 @@ TEST(WindowPlacementFile, RoundTripsAndRejectsBadFiles) {
   }
 }
 
+TEST(WindowPlacementFit, AWindowComesBackOntoAConnectedDisplay) {
+  using engine::DisplayArea;
+  const std::vector<DisplayArea> one = {{0, 0, 1920, 1080}};
+  const std::vector<DisplayArea> two = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  struct Case {
+    const char* what;
+    std::vector<DisplayArea> displays;
+    WindowPlacement saved, expected;
+  } cases[] = {
+      {"on screen: kept", one, {100, 200, 1280, 720}, {100, 200, 1280, 720}},
+      {"on the second display: kept", two, {2000, 100, 1024, 768}, {2000, 100, 1024, 768}},
+      {"its display is gone: centred", one, {2000, 100, 1024, 768}, {448, 156, 1024, 768}},
+      {"title bar above the screen: centred", one, {100, -500, 1280, 720}, {320, 180, 1280, 720}},
+      {"mostly off the left edge, grip still shows: kept", one, {-1230, 40, 1280, 720}, {-1230, 40, 1280, 720}},
+      {"larger than its display: shrunk", one, {0, 0, 2560, 1440}, {0, 0, 1920, 1080}},
+      {"no place remembered: the system places it", one, {{}, {}, 1280, 720}, {{}, {}, 1280, 720}},
+      {"no display known: as saved", {}, {5000, 5000, 800, 600}, {5000, 5000, 800, 600}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::FitOnDisplays(c.saved, c.displays), c.expected) << c.what;
+  }
+}
+
 TEST_F(SdlPlatformTest, SharesPutTheTextOnTheClipboard) {
   engine::DeviceBridge& device = engine::DeviceBridge::Of(*game);
   device.ShareText("Whirlix", "https://example.com/store?id=1");

@@ -409,6 +409,19 @@ TEST(SessionTest, ABrokenSceneFileIsAGameErrorThatNamesTheFileAndThePlace) {
   }
 }
 
+// With no display and no headless option there is nobody to see the window: the game says so
+// and stops, rather than running unseen at full speed.
+TEST(SessionTest, AWindowWithNoDisplayIsAnErrorThatSaysWhatToDo) {
+  TempDir sandbox;
+  Finished run = testing::RunWhirlix(sandbox.Path() / "run",
+                                     {"--frames", "600", "--data-dir", (sandbox.Path() / "data").string()},
+                                     std::nullopt, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+  EXPECT_EQ(run.killedBy, 0) << run.Describe();
+  EXPECT_EQ(run.exitCode, 1) << run.Describe();
+  EXPECT_NE(run.errors.find("no display"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("--headless"), std::string::npos) << run.errors;
+}
+
 TEST(SessionTest, HelpListsEveryOptionAndRunsNothing) {
   TempDir sandbox;
   fs::path dataDir = sandbox.Path() / "data";

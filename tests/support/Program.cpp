@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -40,7 +41,7 @@ std::string Finished::Describe() const {
 }
 
 Finished RunWhirlix(const fs::path& scratch, const std::vector<std::string>& arguments,
-                    const std::optional<fs::path>& assets) {
+                    const std::optional<fs::path>& assets, const std::vector<std::string>& unset) {
   fs::create_directories(scratch / "home");
   fs::path outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
 
@@ -49,6 +50,11 @@ Finished RunWhirlix(const fs::path& scratch, const std::vector<std::string>& arg
     std::string_view variable(*entry);
     if (variable.starts_with("WHIRLIX_") || variable.starts_with("HOME=") ||
         variable.starts_with("XDG_DATA_HOME=")) {
+      continue;
+    }
+    if (std::any_of(unset.begin(), unset.end(), [&](const std::string& name) {
+          return variable.starts_with(name + "=");
+        })) {
       continue;
     }
     environment.emplace_back(variable);

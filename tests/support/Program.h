@@ -28,8 +28,10 @@ struct Finished {
 
 // Runs build/whirlix with `arguments` in `scratch` (made if missing): standard input from
 // /dev/null, standard output and error into files there, HOME and XDG_DATA_HOME inside it, and
-// no WHIRLIX_* variables from the test's environment except `assets` as WHIRLIX_ASSETS.
+// no WHIRLIX_* variables from the test's environment except `assets` as WHIRLIX_ASSETS, and
+// none of the variables named in `unset`.
 Finished RunWhirlix(const std::filesystem::path& scratch, const std::vector<std::string>& arguments,
-                    const std::optional<std::filesystem::path>& assets = std::nullopt);
+                    const std::optional<std::filesystem::path>& assets = std::nullopt,
+                    const std::vector<std::string>& unset = {});
 
 }  // namespace whirlix::testing

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +24,30 @@
 namespace engine {
 
 // ---- window.json -----------------------------------------------------------------------------
+
+WindowPlacement FitOnDisplays(WindowPlacement placement, const std::vector<DisplayArea>& displays) {
+  if (displays.empty() || !placement.x || !placement.y) return placement;
+  // Enough of the window to grab it by: some of its title bar's strip on one display.
+  constexpr int GripWidth = 96, GripHeight = 24;
+  const int x = *placement.x, y = *placement.y;
+  const DisplayArea* home = nullptr;
+  for (const DisplayArea& area : displays) {
+    const int overlapX = std::min(x + placement.width, area.x + area.width) - std::max(x, area.x);
+    const int overlapY = std::min(y + GripHeight, area.y + area.height) - std::max(y, area.y);
+    if (overlapX >= std::min(placement.width, GripWidth) / 2 && overlapY >= GripHeight / 2) {
+      home = &area;
+      break;
+    }
+  }
+  const DisplayArea& area = home ? *home : displays.front();
+  placement.width = std::clamp(placement.width, 1, std::max(area.width, 1));
+  placement.height = std::clamp(placement.height, 1, std::max(area.height, 1));
+  if (!home) {
+    placement.x = area.x + (area.width - placement.width) / 2;
+    placement.y = area.y + (area.height - placement.height) / 2;
+  }
+  return placement;
+}
 
 std::optional<WindowPlacement> LoadWindowPlacement(const std::filesystem::path& file) {
   std::ifstream stream(file, std::ios::binary);
@@ -174,13 +200,16 @@ struct SdlPlatform::State {
     return {static_cast<float>(pw) / static_cast<float>(w),
             static_cast<float>(ph) / static_cast<float>(h)};
   }
+  // The window's frame: SDL reports where the drawing area is, but a window is placed by its
+  // frame, so remembering the drawing area would move it down by the title bar every launch.
   void RecordWindowed() {
     if (IsFullscreen()) return;
-    int x = 0, y = 0;
+    int x = 0, y = 0, top = 0, left = 0;
     SDL_GetWindowPosition(window, &x, &y);
+    if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
     SDL_GetWindowSize(window, &windowed.width, &windowed.height);
-    windowed.x = x;
-    windowed.y = y;
+    windowed.x = x - left;
+    windowed.y = y - top;
     placementChanged = true;
   }
 };
@@ -193,6 +222,17 @@ SdlPlatform::SdlPlatform(SdlPlatformSettings settings) : state(std::make_unique<
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw SdlFailure("cannot start SDL video");
+  // With no display SDL falls back to a driver that shows nothing; a window nobody can see
+  // would run at full speed for ever. A driver chosen on purpose (SDL_VIDEODRIVER) is kept.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") &&
+      !(chosen && *chosen)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error(
+        "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set): start the "
+        "game from a desktop session, or run it with --headless or --render-offscreen");
+  }
 
   WindowPlacement placement;
   placement.width = settings.width;
@@ -209,6 +249,14 @@ SdlPlatform::SdlPlatform(SdlPlatformSettings settings) : state(std::make_unique<
     }
   }
   placement.fullscreen = placement.fullscreen || settings.fullscreen;
+  std::vector<DisplayArea> displays;
+  for (int i = 0, count = SDL_GetNumVideoDisplays(); i < count; ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(i, &bounds) == 0) {
+      displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
+    }
+  }
+  placement = FitOnDisplays(placement, displays);
   state->windowed = placement;
 
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

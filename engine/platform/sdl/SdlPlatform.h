@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,17 @@ struct WindowPlacement {
 
   bool operator==(const WindowPlacement&) const = default;
 };
+
+// A rectangle of the desktop, in window points.
+struct DisplayArea {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// `placement` as it can be shown on `displays` (the first is the primary one): a window that
+// shows too little of itself on every display (its title bar off screen, or a display that is
+// gone) is centred on the primary display, and a window larger than the display it lands on
+// is shrunk to fit. With no display known, the placement stays as it is.
+WindowPlacement FitOnDisplays(WindowPlacement placement, const std::vector<DisplayArea>& displays);
 
 // Reads the file; a missing file answers nothing quietly, a bad one answers nothing and logs a
 // warning that names the file and the fault.
