@@ -10,33 +10,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/Log.h"
+#include "engine/render/Graphemes.h"
+
 namespace engine {
 namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
-
-// The code points baked into the atlas, as runs [first, first + count).
-struct CodeRange {
-  char32_t first;
-  int count;
-};
-constexpr std::array<CodeRange, 7> BakedRanges = {{
-    {0x20, 0x7F - 0x20},        // printable ASCII
-    {0xA0, 0x100 - 0xA0},       // Latin-1
-    {0x100, 0x180 - 0x100},     // Latin Extended-A
-    {0x2010, 0x2028 - 0x2010},  // dashes, quotes, bullet, ellipsis
-    {0x20AC, 1},                // euro sign
-    {0x2122, 1},                // trade mark sign
-    {ReplacementCharacter, 1},
-}};
+constexpr char32_t Ellipsis = 0x2026;
+// Bit of a glyph key that marks a small capital (code points end at U+10FFFF).
+constexpr std::uint32_t SmallCapKey = 0x80000000u;
 
 // Space between glyphs in the atlas, in pixels, so that filtering (and the smaller mipmap
 // levels) do not pick up a neighbour's ink.
 constexpr int AtlasPadding = 4;
-
-bool IsControl(char32_t codePoint) {
-  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
-}
 
 std::vector<unsigned char> ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -93,126 +80,339 @@ char32_t NextCodePoint(std::string_view text, std::size_t& at) {
   return value;
 }
 
+
+char32_t CapitalOf(char32_t c) {
+  if (c >= 'a' && c <= 'z') return c - 0x20;
+  if (c == 0xB5) return 0x39C;  // micro sign: capital mu
+  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
+  if (c == 0xFF) return 0x178;
+  if (c >= 0x100 && c <= 0x17F) {
+    // Latin Extended-A pairs capital and small letter, the capital first, except in
+    // 0x139...0x148 and 0x179...0x17E where the pairs start one later; ı, ĸ, ŉ and ſ have
+    // no capital of their own.
+    if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return 0;
+    const bool shifted = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    const bool small = shifted ? (c % 2 == 0) : (c % 2 == 1);
+    return small ? c - 1 : 0;
+  }
+  if (c >= 0x3B1 && c <= 0x3C9) return c == 0x3C2 ? 0x3A3 : c - 0x20;  // Greek, final sigma
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;                       // Cyrillic
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  return 0;
+}
+
 // ---- Font ------------------------------------------------------------------------------------
 
 struct Font::Face {
   std::vector<unsigned char> data;  // the font file; `info` points into it
   stbtt_fontinfo info{};
   float linesPerUnit = 0;  // one font unit, in lines
+  float smallCapScale = 0.75f;  // the x-height over the capitals' height
 };
 
-Font::Font(const std::filesystem::path& file) : face(std::make_unique<Face>()) {
-  face->data = ReadFile(file);
-  const unsigned char* data = face->data.data();
-  int offset = face->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(data, 0);
-  if (offset < 0 || !stbtt_InitFont(&face->info, data, offset)) {
+namespace {
+
+// Reads a TrueType or OpenType font (the first of a collection); throws when it is not one.
+void LoadFace(const std::filesystem::path& file, std::vector<unsigned char>& data,
+              stbtt_fontinfo& info) {
+  data = ReadFile(file);
+  int offset = data.empty() ? -1 : stbtt_GetFontOffsetForIndex(data.data(), 0);
+  if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset)) {
     throw std::runtime_error(file.string() + " is not a TrueType font");
   }
+}
+
+// The height of a glyph's ink above the baseline, in font units; 0 when the face lacks it.
+int InkTop(const stbtt_fontinfo& info, char32_t codePoint) {
+  int index = stbtt_FindGlyphIndex(&info, int(codePoint));
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (index == 0 || !stbtt_GetGlyphBox(&info, index, &x0, &y0, &x1, &y1)) return 0;
+  return y1;
+}
+
+}  // namespace
+
+Font::Font(const std::filesystem::path& file, const std::vector<std::filesystem::path>& fallbacks) {
+  auto first = std::make_unique<Face>();
+  LoadFace(file, first->data, first->info);
   int fontAscent = 0, fontDescent = 0, lineGap = 0;
-  stbtt_GetFontVMetrics(&face->info, &fontAscent, &fontDescent, &lineGap);
+  stbtt_GetFontVMetrics(&first->info, &fontAscent, &fontDescent, &lineGap);
   const int linePitch = fontAscent - fontDescent + lineGap;  // font units per line
   if (fontAscent <= fontDescent || linePitch <= 0) {
     throw std::runtime_error(file.string() + ": the font's line metrics are empty");
   }
-  face->linesPerUnit = 1.0f / float(linePitch);
+  first->linesPerUnit = 1.0f / float(linePitch);
   // Half the line gap above the ascender, half below the descender.
-  ascent = (float(lineGap) / 2 + float(fontAscent)) * face->linesPerUnit;
-
-  // stb sizes a font by ascender to descender; scale that so that a whole line is
-  // PixelsPerLine.
-  const float pixelHeight =
-      float(PixelsPerLine) * float(fontAscent - fontDescent) / float(linePitch);
-  std::vector<std::vector<stbtt_packedchar>> packed(BakedRanges.size());
-  std::vector<stbtt_pack_range> ranges(BakedRanges.size());
-  for (std::size_t i = 0; i < BakedRanges.size(); ++i) {
-    packed[i].resize(BakedRanges[i].count);
-    ranges[i] = {};
-    ranges[i].font_size = pixelHeight;
-    ranges[i].first_unicode_codepoint_in_range = int(BakedRanges[i].first);
-    ranges[i].num_chars = BakedRanges[i].count;
-    ranges[i].chardata_for_range = packed[i].data();
-  }
-  atlas.assign(std::size_t(AtlasSize) * AtlasSize, 0);
-  stbtt_pack_context pack;
-  if (!stbtt_PackBegin(&pack, atlas.data(), AtlasSize, AtlasSize, 0, AtlasPadding, nullptr)) {
-    throw std::runtime_error(file.string() + ": cannot start baking the glyph atlas");
-  }
-  stbtt_PackSetSkipMissingCodepoints(&pack, 1);
-  int fitted = stbtt_PackFontRanges(&pack, data, 0, ranges.data(), int(ranges.size()));
-  stbtt_PackEnd(&pack);
-  if (!fitted) throw std::runtime_error(file.string() + ": the glyphs do not fit the atlas");
-
-  const float pixel = 1.0f / PixelsPerLine, texel = 1.0f / AtlasSize;
-  for (std::size_t i = 0; i < BakedRanges.size(); ++i) {
-    for (int k = 0; k < BakedRanges[i].count; ++k) {
-      char32_t codePoint = BakedRanges[i].first + char32_t(k);
-      int index = stbtt_FindGlyphIndex(&face->info, int(codePoint));
-      if (index == 0) continue;  // the font lacks it: the replacement stands in
-      const stbtt_packedchar& baked = packed[i][k];
-      Glyph glyph;
-      glyph.advance = baked.xadvance * pixel;
-      glyph.index = index;
-      if (baked.x1 > baked.x0 && baked.y1 > baked.y0) {
-        // stb measures y down from the baseline; the layout's y is up.
-        glyph.min = {baked.xoff * pixel, -baked.yoff2 * pixel};
-        glyph.max = {baked.xoff2 * pixel, -baked.yoff * pixel};
-        glyph.uvMin = {baked.x0 * texel, baked.y1 * texel};
-        glyph.uvMax = {baked.x1 * texel, baked.y0 * texel};
-      }
-      byCodePoint.emplace(codePoint, int(glyphs.size()));
-      glyphs.push_back(glyph);
+  ascent = (float(lineGap) / 2 + float(fontAscent)) * first->linesPerUnit;
+  // stbtt_ScaleForMappingEmToPixels(info, 1) is one over the face's units per em.
+  linesPerEm = first->linesPerUnit / stbtt_ScaleForMappingEmToPixels(&first->info, 1);
+  faces.push_back(std::move(first));
+  for (const std::filesystem::path& fallback : fallbacks) {
+    try {
+      auto face = std::make_unique<Face>();
+      LoadFace(fallback, face->data, face->info);
+      // Sized to the same em as the first font, so that its letters match in size.
+      face->linesPerUnit = linesPerEm * stbtt_ScaleForMappingEmToPixels(&face->info, 1);
+      faces.push_back(std::move(face));
+    } catch (const std::runtime_error& failure) {
+      skipped.push_back(failure.what());
     }
   }
-  auto stand = byCodePoint.find(ReplacementCharacter);
-  if (stand == byCodePoint.end()) stand = byCodePoint.find(U'?');
-  if (stand == byCodePoint.end()) {
-    throw std::runtime_error(file.string() + ": the font has neither U+FFFD nor '?'");
+  for (auto& face : faces) {
+    int xHeight = InkTop(face->info, U'x'), capHeight = InkTop(face->info, U'H');
+    if (xHeight > 0 && capHeight > xHeight) face->smallCapScale = float(xHeight) / float(capHeight);
   }
-  replacement = stand->second;
+
+  atlas.assign(std::size_t(AtlasSize) * AtlasSize, 0);
+  replacement = Find(ReplacementCharacter);
+  if (!replacement) replacement = Find(U'?');
+  if (!replacement) throw std::runtime_error(file.string() + ": the font has neither U+FFFD nor '?'");
+  // What nearly every text needs, baked at once.
+  for (char32_t c = 0x20; c < 0x7F; ++c) Find(c, c >= 'a' && c <= 'z');
+  for (char32_t c = 'a'; c <= 'z'; ++c) Find(c);
+  Find(Ellipsis);
 }
 
 Font::~Font() = default;
 
-const Font::Glyph& Font::GlyphFor(char32_t codePoint) const {
-  auto found = byCodePoint.find(codePoint);
-  return found == byCodePoint.end() ? glyphs[replacement] : glyphs[found->second];
+int Font::Faces() const { return int(faces.size()); }
+
+bool Font::Has(char32_t codePoint) const {
+  for (const auto& face : faces) {
+    if (stbtt_FindGlyphIndex(&face->info, int(codePoint)) != 0) return true;
+  }
+  return false;
+}
+
+const Font::Glyph* Font::Find(char32_t codePoint, bool smallCap) {
+  char32_t capital = smallCap ? CapitalOf(codePoint) : 0;
+  const std::uint32_t key = std::uint32_t(codePoint) | (capital ? SmallCapKey : 0);
+  auto found = byKey.find(key);
+  if (found != byKey.end()) return found->second;
+  const Glyph* baked = Bake(codePoint, capital != 0);
+  byKey.emplace(key, baked);
+  return baked;
+}
+
+const Font::Glyph& Font::GlyphFor(char32_t codePoint, bool smallCap) {
+  const Glyph* glyph = Find(codePoint, smallCap);
+  return glyph ? *glyph : *replacement;
+}
+
+bool Font::Allocate(int width, int height, int& x, int& y) {
+  width += AtlasPadding;
+  height += AtlasPadding;
+  // A shelf as high as the glyph or a little higher, with room left along it.
+  for (Shelf& shelf : shelves) {
+    if (shelf.height >= height && shelf.height <= height + height / 3 + 2 &&
+        shelf.x + width <= AtlasSize) {
+      x = shelf.x;
+      y = shelf.y;
+      shelf.x += width;
+      return true;
+    }
+  }
+  if (width + AtlasPadding > AtlasSize || shelvesBottom + AtlasPadding + height > AtlasSize) {
+    return false;
+  }
+  Shelf shelf{shelvesBottom + AtlasPadding, height, AtlasPadding};
+  shelvesBottom = shelf.y + height - AtlasPadding;
+  x = shelf.x;
+  y = shelf.y;
+  shelf.x += width;
+  shelves.push_back(shelf);
+  return true;
+}
+
+const Font::Glyph* Font::Bake(char32_t codePoint, bool smallCap) {
+  const char32_t drawn = smallCap ? CapitalOf(codePoint) : codePoint;
+  int faceIndex = 0, index = 0;
+  for (; faceIndex < int(faces.size()); ++faceIndex) {
+    index = stbtt_FindGlyphIndex(&faces[faceIndex]->info, int(drawn));
+    if (index != 0) break;
+  }
+  if (index == 0) return nullptr;
+  const Face& face = *faces[faceIndex];
+  Glyph glyph;
+  glyph.index = index;
+  glyph.face = faceIndex;
+  glyph.scale = smallCap ? face.smallCapScale : 1.0f;
+  const float pixelsPerUnit = face.linesPerUnit * float(PixelsPerLine) * glyph.scale;
+  int advance = 0, bearing = 0;
+  stbtt_GetGlyphHMetrics(&face.info, index, &advance, &bearing);
+  glyph.advance = float(advance) * face.linesPerUnit * glyph.scale;
+
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  stbtt_GetGlyphBitmapBox(&face.info, index, pixelsPerUnit, pixelsPerUnit, &x0, &y0, &x1, &y1);
+  const int width = x1 - x0, height = y1 - y0;
+  if (width > 0 && height > 0 && !stbtt_IsGlyphEmpty(&face.info, index)) {
+    int atX = 0, atY = 0;
+    if (!Allocate(width, height, atX, atY)) {
+      if (!fullReported) {
+        Log::Warning("render", "the glyph atlas is full: characters not drawn before now show "
+                               "as U+FFFD");
+        fullReported = true;
+      }
+      return nullptr;
+    }
+    stbtt_MakeGlyphBitmap(&face.info, &atlas[std::size_t(atY) * AtlasSize + std::size_t(atX)],
+                          width, height, AtlasSize, pixelsPerUnit, pixelsPerUnit, index);
+    ++atlasVersion;
+    const float pixel = 1.0f / PixelsPerLine, texel = 1.0f / AtlasSize;
+    // stb measures y down from the baseline; the layout's y is up.
+    glyph.min = {float(x0) * pixel, float(-y1) * pixel};
+    glyph.max = {float(x1) * pixel, float(-y0) * pixel};
+    glyph.uvMin = {float(atX) * texel, float(atY + height) * texel};
+    glyph.uvMax = {float(atX + width) * texel, float(atY) * texel};
+  }
+  glyphs.push_back(glyph);
+  return &glyphs.back();
 }
 
 float Font::Kerning(const Glyph& left, const Glyph& right) const {
-  return float(stbtt_GetGlyphKernAdvance(&face->info, left.index, right.index)) *
-         face->linesPerUnit;
+  if (left.face != right.face) return 0;
+  const Face& face = *faces[left.face];
+  return float(stbtt_GetGlyphKernAdvance(&face.info, left.index, right.index)) *
+         face.linesPerUnit * std::min(left.scale, right.scale);
 }
 
 // ---- layout ----------------------------------------------------------------------------------
 
 namespace {
 
-// Walks one line's glyphs (no '\n' in `line`), calling visit(glyph, pen) with the pen in lines
-// from the line's start; answers the line's width in lines.
+// The glyphs one character (grapheme cluster) draws, placed from the cluster's start.
+struct Cluster {
+  std::array<const Font::Glyph*, Font::MaxGlyphsPerCluster> glyphs{};
+  std::array<float, Font::MaxGlyphsPerCluster> pens{};
+  int count = 0;
+  float advance = 0;
+};
+
+// The cluster of `text` from byte `at` (moving `at` past it). Its first code point draws from
+// the first face that has it, or the replacement glyph when none has; marks and joined
+// pictographs after it draw when some face has them and are left out otherwise; invisible
+// code points take no room.
+void ReadCluster(Font& font, std::string_view text, std::size_t& at, const TextStyle& style,
+                 Cluster& cluster) {
+  const std::size_t end = NextGraphemeEnd(text, at);
+  cluster.count = 0;
+  cluster.advance = 0;
+  bool first = true;
+  while (at < end) {
+    char32_t codePoint = NextCodePoint(text, at);
+    if (codePoint == '\n' && style.singleLine) codePoint = ' ';
+    if (IsInvisible(codePoint)) continue;
+    // A skin tone after an emoji: the faces draw monochrome, so the tone has nothing to colour.
+    if (!first && codePoint >= 0x1F3FB && codePoint <= 0x1F3FF) continue;
+    const Font::Glyph* glyph = font.Find(codePoint, style.smallCaps);
+    if (!glyph && first) glyph = &font.Replacement();
+    first = false;
+    if (!glyph || cluster.count == Font::MaxGlyphsPerCluster) continue;
+    cluster.glyphs[cluster.count] = glyph;
+    cluster.pens[cluster.count] = cluster.advance;
+    ++cluster.count;
+    cluster.advance += glyph->advance;
+    if (codePoint == ReplacementCharacter || glyph == &font.Replacement()) {
+      at = std::max(at, end);  // one replacement for the whole cluster
+    }
+  }
+}
+
+// Walks one line (no line break in `line`), calling visit(glyph, pen) for each glyph with the
+// pen in lines from the line's start. With a `limit` (lines), the line stops at the last
+// character after which an ellipsis still fits, and the ellipsis follows. Answers the width in
+// lines and whether the line was cut.
 template <class Visit>
-float WalkLine(const Font& font, std::string_view line, Visit&& visit) {
+std::pair<float, bool> WalkLine(Font& font, std::string_view line, const TextStyle& style,
+                                float limit, Visit&& visit) {
   const Font::Glyph* previous = nullptr;
   float pen = 0;
+  Cluster cluster;
+  const Font::Glyph& ellipsis = font.GlyphFor(Ellipsis);
   for (std::size_t at = 0; at < line.size();) {
-    char32_t codePoint = NextCodePoint(line, at);
-    if (IsControl(codePoint)) continue;
-    const Font::Glyph& glyph = font.GlyphFor(codePoint);
-    if (previous) pen += font.Kerning(*previous, glyph);
-    visit(glyph, pen);
-    pen += glyph.advance;
-    previous = &glyph;
+    const std::size_t start = at;
+    ReadCluster(font, line, at, style, cluster);
+    if (cluster.count == 0) continue;
+    const float kern = previous ? font.Kerning(*previous, *cluster.glyphs[0]) : 0;
+    if (pen + kern + cluster.advance > limit) {
+      // Too wide: cut here, or at an earlier character if the ellipsis does not fit after the
+      // last one kept; the walk starts again up to that point.
+      std::size_t cut = 0;
+      float keptPen = 0;
+      const Font::Glyph* kept = nullptr;
+      {
+        const Font::Glyph* last = nullptr;
+        float walkPen = 0;
+        Cluster again;
+        for (std::size_t from = 0; from < start;) {
+          ReadCluster(font, line, from, style, again);
+          if (again.count == 0) continue;
+          float k = last ? font.Kerning(*last, *again.glyphs[0]) : 0;
+          float after = walkPen + k + again.advance;
+          const Font::Glyph* tail = again.glyphs[again.count - 1];
+          if (after + font.Kerning(*tail, ellipsis) + ellipsis.advance > limit) break;
+          walkPen = after;
+          last = tail;
+          cut = from;
+          keptPen = walkPen;
+          kept = last;
+        }
+      }
+      Cluster drawn;
+      const Font::Glyph* last = nullptr;
+      float drawPen = 0;
+      for (std::size_t from = 0; from < cut;) {
+        ReadCluster(font, line, from, style, drawn);
+        if (drawn.count == 0) continue;
+        drawPen += last ? font.Kerning(*last, *drawn.glyphs[0]) : 0;
+        for (int i = 0; i < drawn.count; ++i) visit(*drawn.glyphs[i], drawPen + drawn.pens[i]);
+        drawPen += drawn.advance;
+        last = drawn.glyphs[drawn.count - 1];
+      }
+      float ellipsisPen = keptPen + (kept ? font.Kerning(*kept, ellipsis) : 0);
+      visit(ellipsis, ellipsisPen);
+      return {ellipsisPen + ellipsis.advance, true};
+    }
+    pen += kern;
+    for (int i = 0; i < cluster.count; ++i) visit(*cluster.glyphs[i], pen + cluster.pens[i]);
+    pen += cluster.advance;
+    previous = cluster.glyphs[cluster.count - 1];
   }
-  return pen;
+  return {pen, false};
+}
+
+// The next line of `text` from byte `at` (moving `at` past its line break).
+std::string_view NextLine(std::string_view text, std::size_t& at, bool singleLine) {
+  std::size_t end = singleLine ? text.size() : std::min(text.find('\n', at), text.size());
+  std::string_view line = text.substr(at, end - at);
+  at = end + 1;
+  return line;
 }
 
 }  // namespace
 
-TextBox LayOutText(const Font& font, std::string_view text, float characterSize, TextAnchor anchor,
-                   std::vector<GlyphQuad>& quads) {
+TextBox LayOutText(Font& font, std::string_view text, float characterSize, TextAnchor anchor,
+                   std::vector<GlyphQuad>& quads, const TextStyle& style) {
   const int column = static_cast<int>(anchor) % 3, row = static_cast<int>(anchor) / 3;
-  const float size = characterSize;
+  constexpr float Unlimited = std::numeric_limits<float>::max();
   TextBox box;
-  box.lines = 1 + int(std::count(text.begin(), text.end(), '\n'));
+  box.lines = style.singleLine ? 1 : 1 + int(std::count(text.begin(), text.end(), '\n'));
+
+  // Shrinks a text wider than its box, down to the floor.
+  float size = characterSize;
+  if (style.width > 0 && characterSize > 0) {
+    float widest = 0;
+    for (std::size_t at = 0; at <= text.size();) {
+      std::string_view line = NextLine(text, at, style.singleLine);
+      widest = std::max(widest, WalkLine(font, line, style, Unlimited,
+                                         [](const Font::Glyph&, float) {}).first);
+    }
+    const float fits = style.width / (widest * characterSize);
+    if (fits < 1) size = characterSize * std::max(fits, std::min(style.minScale, 1.0f));
+  }
+  const float limit = style.width > 0 && size > 0 ? style.width / size : Unlimited;
+  box.characterSize = size;
+
   const float height = float(box.lines) * size;
   const float top = row == 0 ? 0 : row == 1 ? height / 2 : height;
   box.min = {std::numeric_limits<float>::max(), top - height};
@@ -220,16 +420,16 @@ TextBox LayOutText(const Font& font, std::string_view text, float characterSize,
 
   std::size_t lineStart = 0;
   for (int line = 0; line < box.lines; ++line) {
-    std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
-    std::string_view content = text.substr(lineStart, lineEnd - lineStart);
-    lineStart = lineEnd + 1;
-
-    float width = WalkLine(font, content, [](const Font::Glyph&, float) {}) * size;
-    float left = column == 0 ? 0 : column == 1 ? -width / 2 : -width;
+    std::string_view content = NextLine(text, lineStart, style.singleLine);
+    auto [lineWidth, cut] =
+        WalkLine(font, content, style, limit, [](const Font::Glyph&, float) {});
+    box.cut = box.cut || cut;
+    const float width = lineWidth * size;
+    const float left = column == 0 ? 0 : column == 1 ? -width / 2 : -width;
     box.min.x = std::min(box.min.x, left);
     box.max.x = std::max(box.max.x, left + width);
     const float baseline = top - size * (font.Ascent() + float(line));
-    WalkLine(font, content, [&](const Font::Glyph& glyph, float pen) {
+    WalkLine(font, content, style, limit, [&](const Font::Glyph& glyph, float pen) {
       if (!(glyph.max.x > glyph.min.x)) return;  // no ink: a space
       Vector2 at{left + pen * size, baseline};
       quads.push_back({at + glyph.min * size, at + glyph.max * size, glyph.uvMin, glyph.uvMax});

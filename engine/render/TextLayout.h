@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -47,10 +49,27 @@ struct GlyphQuad {
 };
 
 // The text's box in the text's units: as wide as its widest line (pen advance, not ink), as
-// high as its lines.
+// high as its lines. `characterSize` is the line height the text was laid out at (smaller than
+// asked when it was shrunk to fit), `cut` whether a line was cut with an ellipsis.
 struct TextBox {
   Vector2 min, max;
   int lines = 0;
+  float characterSize = 0;
+  bool cut = false;
+};
+
+// How a text is drawn and fitted.
+struct TextStyle {
+  // Lowercase letters drawn as small capitals: capitals at about the x-height, with their own
+  // advance and kerning (a display face; ß and letters without a capital stay as they are).
+  bool smallCaps = false;
+  // The box's width in the text's units (as characterSize); 0 is no limit. A wider text first
+  // shrinks, down to `minScale` of its characterSize, and then each line too wide is cut at a
+  // character boundary (grapheme cluster) and ends in an ellipsis.
+  float width = 0;
+  float minScale = 1;
+  // '\n' reads as a space: the text is one line whatever it holds.
+  bool singleLine = false;
 };
 
 class Font {
@@ -59,11 +78,16 @@ class Font {
   // in it.
   static constexpr int AtlasSize = 1024;
   static constexpr int PixelsPerLine = 64;
+  // The most glyphs one character (grapheme cluster) draws: a base, its marks, joined emoji.
+  static constexpr int MaxGlyphsPerCluster = 8;
 
-  // Bakes printable ASCII, Latin-1, Latin Extended-A, the common punctuation (dashes, quotes,
-  // ellipsis, bullet), the euro and trade mark signs and U+FFFD. Throws std::runtime_error
-  // when the file cannot be read or is not a TrueType font.
-  explicit Font(const std::filesystem::path& file);
+  // The font `file`, and in order after it the `fallbacks`, the faces a character the ones
+  // before lack is taken from (scaled to the same em). Printable ASCII, its small capitals,
+  // the ellipsis and U+FFFD are baked into the atlas at once; any other character when a text
+  // first asks for it. Throws std::runtime_error when `file` cannot be read or is not a
+  // TrueType font; a fallback that cannot be used is left out, and Skipped() says why.
+  explicit Font(const std::filesystem::path& file,
+                const std::vector<std::filesystem::path>& fallbacks = {});
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
@@ -74,36 +98,67 @@ class Font {
     // The ink's box from the pen on the baseline, y up; empty (min == max) for a space.
     Vector2 min, max;
     Vector2 uvMin, uvMax;
-    int index = 0;  // the font's own glyph number, for kerning
+    int index = 0;     // the face's own glyph number, for kerning
+    int face = 0;      // 0: the first font, 1...: its fallbacks in order
+    float scale = 1;   // of the face's own size: below 1 for a small capital
   };
 
-  // The glyph of a code point; the replacement glyph for one the atlas lacks.
-  const Glyph& GlyphFor(char32_t codePoint) const;
-  const Glyph& Replacement() const { return glyphs[replacement]; }
-  bool Has(char32_t codePoint) const { return byCodePoint.contains(codePoint); }
-  // The pen's move between two glyphs beyond the first one's advance (negative: closer).
+  // The glyph of a code point (its small capital when asked and the letter has one), from the
+  // first face that has it, baked into the atlas now if it is not there yet; null when no face
+  // has it or the atlas is full. References stay valid as long as the font.
+  const Glyph* Find(char32_t codePoint, bool smallCap = false);
+  // As Find, but the replacement glyph when it finds none.
+  const Glyph& GlyphFor(char32_t codePoint, bool smallCap = false);
+  const Glyph& Replacement() const { return *replacement; }
+  // Some face of the chain has the code point.
+  bool Has(char32_t codePoint) const;
+  // The pen's move between two glyphs beyond the first one's advance (negative: closer); 0
+  // between glyphs of different faces.
   float Kerning(const Glyph& left, const Glyph& right) const;
   // From the top of a line to its baseline.
   float Ascent() const { return ascent; }
+  // The fallbacks left out, each with the reason ("file: why").
+  const std::vector<std::string>& Skipped() const { return skipped; }
+  // The faces in use: the first font and the fallbacks that loaded.
+  int Faces() const;
 
   // Coverage, 0 (none) to 255, rows from the first (v = 0).
   const std::vector<std::uint8_t>& Atlas() const { return atlas; }
+  // Changes whenever glyphs are added to the atlas.
+  std::uint64_t AtlasVersion() const { return atlasVersion; }
 
  private:
   struct Face;
-  std::unique_ptr<Face> face;
-  std::vector<Glyph> glyphs;
-  std::unordered_map<char32_t, int> byCodePoint;
-  int replacement = 0;
+  struct Shelf {
+    int y, height, x;
+  };
+  std::vector<std::unique_ptr<Face>> faces;
+  std::deque<Glyph> glyphs;  // a deque, so that references stay put as glyphs are added
+  // Code point (bit 31: small capital) to glyph; null for one no face has.
+  std::unordered_map<std::uint32_t, const Glyph*> byKey;
+  const Glyph* replacement = nullptr;
   float ascent = 0;
+  float linesPerEm = 0;
   std::vector<std::uint8_t> atlas;
+  std::uint64_t atlasVersion = 0;
+  std::vector<Shelf> shelves;
+  int shelvesBottom = 0;
+  bool fullReported = false;
+  std::vector<std::string> skipped;
+
+  const Glyph* Bake(char32_t codePoint, bool smallCap);
+  bool Allocate(int width, int height, int& x, int& y);
 };
 
 // Appends the quads of the glyphs with ink in `text` to `quads` (what is there stays) and
-// answers the text's box. Control characters other than '\n' take no room; code points the
-// font lacks and bytes that are not UTF-8 draw the replacement glyph. Allocates nothing once
-// `quads` has room.
-TextBox LayOutText(const Font& font, std::string_view text, float characterSize, TextAnchor anchor,
-                   std::vector<GlyphQuad>& quads);
+// answers the text's box. Invisible code points (controls other than '\n', joiners, direction
+// marks, variation selectors) take no room; a character no face has and bytes that are not
+// UTF-8 draw one replacement glyph each. Allocates nothing once `quads` has room and the
+// text's glyphs are in the atlas.
+TextBox LayOutText(Font& font, std::string_view text, float characterSize, TextAnchor anchor,
+                   std::vector<GlyphQuad>& quads, const TextStyle& style = {});
+
+// The lowercase letter's capital (Latin, Greek, Cyrillic), or 0 when it has none.
+char32_t CapitalOf(char32_t codePoint);
 
 }  // namespace engine

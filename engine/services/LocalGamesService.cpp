@@ -70,9 +70,22 @@ LocalGamesService::LocalGamesService(Engine& engine) : engine(engine), now(Syste
     delayMs = DefaultDelayMs;
   }
   delaySeconds = delayMs / 1000.0;
+  std::filesystem::path file = engine.DataDir().empty() ? std::filesystem::path(":memory:")
+                                                        : engine.DataDir() / DatabaseFile;
+  std::string seed = config.GetString("social.seed", "");
+  // On the worker, at the first request.
+  worker = std::make_unique<GamesWorker>(engine.Events(), [this, file, seed] {
+    auto db = std::make_unique<GamesDatabase>(file);
+    if (!seed.empty()) SeedFile(*db, seed, requestTime.load());
+    return db;
+  });
 }
 
 LocalGamesService::~LocalGamesService() = default;
+
+void LocalGamesService::Shutdown(Engine&) {
+  worker->Stop();
+}
 
 GamesClient& GamesClient::Of(Engine& engine) {
   if (auto* client = engine.GetModule<GamesClient>()) return *client;
@@ -86,22 +99,25 @@ LocalGamesService& LocalGamesService::Of(Engine& engine) {
 }
 
 GamesDatabase& LocalGamesService::Database() {
-  if (database) return *database;
-  std::filesystem::path file = engine.DataDir().empty() ? std::filesystem::path(":memory:")
-                                                        : engine.DataDir() / DatabaseFile;
-  database = std::make_unique<GamesDatabase>(file);
-  std::string seed = engine.Config().GetString("social.seed", "");
-  if (!seed.empty()) SeedFromFile(seed);
-  return *database;
+  requestTime = now();
+  GamesDatabase* store = worker->Idle();
+  if (!store) throw GamesDatabaseError("games.db: cannot be opened (the log says why)");
+  return *store;
 }
 
-bool LocalGamesService::Store(const char* what, const std::function<void(GamesDatabase&)>& work) {
-  try {
-    work(Database());
-    return true;
-  } catch (const GamesDatabaseError& error) {
-    Log::Error("games", std::string(what) + ": " + error.what());
-    return false;
+void LocalGamesService::Query(std::string what, bool proceed, GamesWorker::Work work,
+                              GamesWorker::Finish finish) {
+  requestTime = now();
+  if (!proceed) {
+    // No work, but in turn: answers keep the order they were asked in.
+    work = nullptr;
+    finish = [finish = std::move(finish)](bool) { finish(false); };
+  }
+  bool fixedFrames = !engine.Platform() || engine.Platform()->FixedFrames();
+  if (fixedFrames) {
+    worker->RunNow(std::move(what), std::move(work), std::move(finish));
+  } else {
+    worker->Submit(std::move(what), std::move(work), std::move(finish));
   }
 }
 
@@ -112,30 +128,42 @@ std::string LocalGamesService::CurrentName() const {
 // ---- seeding ---------------------------------------------------------------------------------
 
 void LocalGamesService::SeedFromFile(const std::string& file) {
+  std::int64_t time = requestTime = now();
+  worker->RunNow(
+      "seeding", [&](GamesDatabase& db) { SeedFile(db, file, time); }, nullptr);
+}
+
+void LocalGamesService::Seed(const nlohmann::json& document, const std::string& source) {
+  std::int64_t time = requestTime = now();
+  worker->RunNow(
+      "seeding", [&](GamesDatabase& db) { ApplySeed(db, document, source, time); }, nullptr);
+}
+
+void LocalGamesService::SeedFile(GamesDatabase& db, const std::string& file, std::int64_t time) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    Log::Error("games", "seed " + file + ": cannot be read; no players added");
+    GamesLog(LogLevel::Error, "seed " + file + ": cannot be read; no players added");
     return;
   }
   std::stringstream text;
   text << in.rdbuf();
   nlohmann::json document = nlohmann::json::parse(text.str(), nullptr, false);
   if (document.is_discarded()) {
-    Log::Error("games", "seed " + file + ": not JSON; no players added");
+    GamesLog(LogLevel::Error, "seed " + file + ": not JSON; no players added");
     return;
   }
-  Seed(document, "seed " + file);
+  ApplySeed(db, document, "seed " + file, time);
 }
 
-void LocalGamesService::Seed(const nlohmann::json& document, const std::string& source) {
+void LocalGamesService::ApplySeed(GamesDatabase& db, const nlohmann::json& document,
+                                  const std::string& source, std::int64_t time) {
   if (!document.is_object() || !document.contains("players") || !document["players"].is_array()) {
-    Log::Error("games", source + ": expected {\"players\": [...]}; no players added");
+    GamesLog(LogLevel::Error, source + ": expected {\"players\": [...]}; no players added");
     return;
   }
   const nlohmann::json& players = document["players"];
-  std::int64_t time = now();
   int added = 0;
-  Store("seeding", [&](GamesDatabase& db) {
+  {
     db.Begin();
     try {
       for (std::size_t i = 0; i < players.size(); ++i) {
@@ -144,8 +172,8 @@ void LocalGamesService::Seed(const nlohmann::json& document, const std::string& 
         if (!player.is_object() || !player.contains("id") || !player["id"].is_string() ||
             player["id"].get<std::string>().empty() || !player.contains("name") ||
             !player["name"].is_string()) {
-          Log::Error("games",
-                     place + ": needs a non-empty \"id\" and a \"name\" (strings); skipped");
+          GamesLog(LogLevel::Error,
+                   place + ": needs a non-empty \"id\" and a \"name\" (strings); skipped");
           continue;
         }
         const nlohmann::json scores = player.value("scores", nlohmann::json::object());
@@ -154,8 +182,8 @@ void LocalGamesService::Seed(const nlohmann::json& document, const std::string& 
           scoresOk = scoresOk && value.is_number_integer();
         }
         if (!scoresOk) {
-          Log::Error("games",
-                     place + ": \"scores\" must map leaderboard ids to whole numbers; skipped");
+          GamesLog(LogLevel::Error,
+                   place + ": \"scores\" must map leaderboard ids to whole numbers; skipped");
           continue;
         }
         std::string id = player["id"].get<std::string>();
@@ -170,8 +198,8 @@ void LocalGamesService::Seed(const nlohmann::json& document, const std::string& 
       db.Rollback();
       throw;
     }
-  });
-  Log::Info("games", source + ": " + std::to_string(added) + " players added or updated");
+  }
+  GamesLog(LogLevel::Info, source + ": " + std::to_string(added) + " players added or updated");
 }
 
 // ---- completions -----------------------------------------------------------------------------
@@ -223,23 +251,11 @@ void LocalGamesService::Activate() {
   Social::Of(engine).SetActive(this);
 }
 
-std::vector<GamesDatabase::Ranked> LocalGamesService::Page(
-    const std::vector<GamesDatabase::Ranked>& ranking, const std::string& player,
-    LeaderboardStart start, int rowCount) {
-  if (rowCount <= 0) return {};
-  auto count = static_cast<std::ptrdiff_t>(ranking.size());
-  std::ptrdiff_t first = 0;
-  if (start == LeaderboardStart::PlayerCentered) {
-    auto own = std::find_if(ranking.begin(), ranking.end(),
-                            [&](const GamesDatabase::Ranked& row) { return row.player == player; });
-    if (own != ranking.end()) {
-      std::ptrdiff_t at = own - ranking.begin();
-      first = std::clamp<std::ptrdiff_t>(at - rowCount / 2, 0,
-                                         std::max<std::ptrdiff_t>(0, count - rowCount));
-    }
-  }
-  std::ptrdiff_t last = std::min<std::ptrdiff_t>(count, first + rowCount);
-  return {ranking.begin() + first, ranking.begin() + last};
+std::int64_t LocalGamesService::FirstRow(std::int64_t players, std::optional<std::int64_t> place,
+                                         LeaderboardStart start, int rowCount) {
+  if (rowCount <= 0 || start != LeaderboardStart::PlayerCentered || !place) return 0;
+  return std::clamp<std::int64_t>(*place - rowCount / 2, 0,
+                                  std::max<std::int64_t>(0, players - rowCount));
 }
 
 void LocalGamesService::LoadScores(const std::string& leaderboardId, LeaderboardStart start,
@@ -248,29 +264,53 @@ void LocalGamesService::LoadScores(const std::string& leaderboardId, Leaderboard
                                    std::function<void(const LeaderboardScoreData&)> done) {
   bool allowed = signedIn;
   Answer("LoadScores " + leaderboardId, [=, this, done = std::move(done)](bool succeed) {
-    LeaderboardScoreData data;
-    data.id = leaderboardId;
-    std::vector<GamesDatabase::Ranked> ranking;
-    data.valid = succeed && allowed && Store("loading scores", [&](GamesDatabase& db) {
-                   ranking = db.Ranking(leaderboardId, Since(timeSpan, now()));
-                 });
-    if (!data.valid) {
-      done(data);
-      return;
-    }
-    // No friends on a desktop: the social collection is the local player alone.
-    if (collection == LeaderboardCollection::Social) {
-      std::erase_if(ranking,
-                    [&](const GamesDatabase::Ranked& row) { return row.player != userId; });
-    }
-    data.approximateCount = ranking.size();
-    for (const auto& row : ranking) {
-      if (row.player == userId) data.playerScore = ToScore(leaderboardId, row);
-    }
-    for (const auto& row : Page(ranking, userId, start, rowCount)) {
-      data.scores.push_back(ToScore(leaderboardId, row));
-    }
-    done(data);
+    auto data = std::make_shared<LeaderboardScoreData>();
+    data->id = leaderboardId;
+    std::int64_t since = Since(timeSpan, now());
+    std::string player = userId;
+    auto work = [=](GamesDatabase& db) {
+      // Over all time each read is a range of the index; over a span the ranking is worked out
+      // once and read here.
+      std::optional<GamesDatabase::Standing> own;
+      std::vector<GamesDatabase::Ranked> span;
+      if (since > 0) {
+        span = db.Ranking(leaderboardId, since);
+        auto at = std::find_if(span.begin(), span.end(),
+                               [&](const auto& r) { return r.player == player; });
+        if (at != span.end()) own = GamesDatabase::Standing{*at, at - span.begin()};
+      } else {
+        own = db.StandingOf(leaderboardId, player, since);
+      }
+      if (own) data->playerScore = ToScore(leaderboardId, own->row);
+      // No friends on a desktop: the social collection is the local player alone.
+      if (collection == LeaderboardCollection::Social) {
+        data->approximateCount = own ? 1 : 0;
+        if (own && rowCount > 0) data->scores.push_back(*data->playerScore);
+        return;
+      }
+      std::int64_t players = since > 0 ? std::ssize(span) : db.PlayerCount(leaderboardId, since);
+      data->approximateCount = static_cast<std::uint64_t>(players);
+      std::int64_t first =
+          FirstRow(players, own ? std::optional(own->place) : std::nullopt, start, rowCount);
+      std::vector<GamesDatabase::Ranked> rows;
+      if (since > 0) {
+        auto from = span.begin() + std::min(first, players);
+        rows.assign(from, from + std::min<std::int64_t>(std::max(rowCount, 0), span.end() - from));
+      } else {
+        rows = db.RankingRows(leaderboardId, since, first, rowCount);
+      }
+      for (const auto& row : rows) data->scores.push_back(ToScore(leaderboardId, row));
+    };
+    Query("loading scores", succeed && allowed, std::move(work), [data, done](bool ok) {
+      if (!ok) {
+        LeaderboardScoreData failed;
+        failed.id = data->id;
+        done(failed);
+        return;
+      }
+      data->valid = true;
+      done(*data);
+    });
   });
 }
 
@@ -284,30 +324,35 @@ void LocalGamesService::Authenticate(std::function<void(bool)> done) {
     return;
   }
   Answer("Authenticate", [this, outcome, done = std::move(done)](bool succeed) {
-    bool ok = succeed && outcome == SignIn::Succeed;
-    std::string id, name = CurrentName();
-    ok = ok && Store("signing in", [&](GamesDatabase& db) {
-           id = db.LocalPlayerId();
-           db.PutPlayer(id, name);
-         });
-    signedIn = ok;
-    if (ok) {
-      userId = id;
-      userName = name;
-      Log::Info("games", "signed in");
-    }
-    done(ok);
+    std::string name = CurrentName();
+    auto id = std::make_shared<std::string>();
+    Query(
+        "signing in", succeed && outcome == SignIn::Succeed,
+        [id, name](GamesDatabase& db) {
+          *id = db.LocalPlayerId();
+          db.PutPlayer(*id, name);
+        },
+        [this, id, name, done](bool ok) {
+          signedIn = ok;
+          if (ok) {
+            userId = *id;
+            userName = name;
+            Log::Info("games", "signed in");
+          }
+          done(ok);
+        });
   });
 }
 
 void LocalGamesService::LoadAchievements(std::function<void(std::vector<Achievement>)> done) {
   bool allowed = signedIn;
   Answer("LoadAchievements", [this, allowed, done = std::move(done)](bool succeed) {
-    std::vector<Achievement> found;
-    if (succeed && allowed) {
-      Store("loading achievements", [&](GamesDatabase& db) { found = db.Achievements(userId); });
-    }
-    done(std::move(found));
+    auto found = std::make_shared<std::vector<Achievement>>();
+    std::string player = userId;
+    Query(
+        "loading achievements", succeed && allowed,
+        [found, player](GamesDatabase& db) { *found = db.Achievements(player); },
+        [found, done](bool ok) { done(ok ? std::move(*found) : std::vector<Achievement>()); });
   });
 }
 
@@ -315,9 +360,11 @@ void LocalGamesService::ReportProgress(const std::string& achievementId, double 
                                        std::function<void(bool)> done) {
   bool allowed = signedIn;
   Answer("ReportProgress " + achievementId, [=, this, done = std::move(done)](bool succeed) {
-    done(succeed && allowed && Store("reporting an achievement", [&](GamesDatabase& db) {
-           db.SetProgress(userId, achievementId, percent, now());
-         }));
+    std::string player = userId;
+    std::int64_t time = now();
+    Query(
+        "reporting an achievement", succeed && allowed,
+        [=](GamesDatabase& db) { db.SetProgress(player, achievementId, percent, time); }, done);
   });
 }
 
@@ -325,27 +372,39 @@ void LocalGamesService::LoadScores(std::shared_ptr<SocialLeaderboard> board,
                                    std::function<void(bool)> done) {
   bool allowed = signedIn;
   std::string what = "LoadScores " + board->Id() + " (social)";
-  Answer(std::move(what),
-         [this, allowed, board = std::move(board), done = std::move(done)](bool succeed) {
-           board->SetLoading(false);
-           std::vector<GamesDatabase::Ranked> ranking;
-           bool ok = succeed && allowed && Store("loading scores", [&](GamesDatabase& db) {
-                       ranking = db.Ranking(board->Id(), 0);
-                     });
-           if (ok) {
-             const std::vector<std::string>& filter = board->UserFilter();
-             std::vector<Score> scores;
-             std::optional<Score> own;
-             for (const auto& row : ranking) {
-               bool wanted = filter.empty() ||
-                             std::find(filter.begin(), filter.end(), row.player) != filter.end();
-               if (wanted) scores.push_back(ToScore(board->Id(), row));
-               if (row.player == userId) own = ToScore(board->Id(), row);
-             }
-             board->SetLoaded(std::move(scores), std::move(own));
-           }
-           done(ok);
-         });
+  Answer(std::move(what), [this, allowed, board = std::move(board),
+                           done = std::move(done)](bool succeed) {
+    struct Loaded {
+      std::vector<Score> scores;
+      std::optional<Score> own;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    std::string id = board->Id(), player = userId;
+    std::vector<std::string> filter = board->UserFilter();
+    auto work = [=](GamesDatabase& db) {
+      if (auto own = db.StandingOf(id, player, 0)) loaded->own = ToScore(id, own->row);
+      if (filter.empty()) {
+        for (const auto& row : db.Ranking(id, 0)) loaded->scores.push_back(ToScore(id, row));
+        return;
+      }
+      // Each asked-for player once, in ranking order.
+      std::vector<GamesDatabase::Standing> found;
+      for (const std::string& user : filter) {
+        bool seen = std::any_of(found.begin(), found.end(),
+                                [&](const auto& standing) { return standing.row.player == user; });
+        auto standing = db.StandingOf(id, user, 0);
+        if (standing && !seen) found.push_back(*standing);
+      }
+      std::sort(found.begin(), found.end(),
+                [](const auto& a, const auto& b) { return a.place < b.place; });
+      for (const auto& standing : found) loaded->scores.push_back(ToScore(id, standing.row));
+    };
+    Query("loading scores", succeed && allowed, std::move(work), [board, loaded, done](bool ok) {
+      board->SetLoading(false);
+      if (ok) board->SetLoaded(std::move(loaded->scores), std::move(loaded->own));
+      done(ok);
+    });
+  });
 }
 
 void LocalGamesService::ReportScore(std::int64_t score, const std::string& leaderboardId,
@@ -353,15 +412,20 @@ void LocalGamesService::ReportScore(std::int64_t score, const std::string& leade
   bool allowed = signedIn;
   Answer("ReportScore " + leaderboardId + " " + std::to_string(score),
          [=, this, done = std::move(done)](bool succeed) {
-           std::string name = CurrentName();
-           bool ok = succeed && allowed && Store("reporting a score", [&](GamesDatabase& db) {
-                       // The name may have changed since the sign-in (the player renamed
-                       // themselves).
-                       db.PutPlayer(userId, name);
-                       db.AddScore(leaderboardId, userId, score, now());
-                     });
-           if (ok) userName = name;
-           done(ok);
+           std::string name = CurrentName(), player = userId;
+           std::int64_t time = now();
+           Query(
+               "reporting a score", succeed && allowed,
+               [=](GamesDatabase& db) {
+                 // The name may have changed since the sign-in (the player renamed
+                 // themselves).
+                 db.PutPlayer(player, name);
+                 db.AddScore(leaderboardId, player, score, time);
+               },
+               [this, name, done](bool ok) {
+                 if (ok) userName = name;
+                 done(ok);
+               });
          });
 }
 
@@ -369,15 +433,16 @@ void LocalGamesService::LoadUsers(const std::vector<std::string>& userIds,
                                   std::function<void(std::vector<UserProfile>)> done) {
   bool allowed = signedIn;
   Answer("LoadUsers", [this, allowed, userIds, done = std::move(done)](bool succeed) {
-    std::vector<UserProfile> found;
-    if (succeed && allowed) {
-      Store("loading players", [&](GamesDatabase& db) { found = db.Players(userIds); });
-    }
-    done(std::move(found));
+    auto found = std::make_shared<std::vector<UserProfile>>();
+    Query(
+        "loading players", succeed && allowed,
+        [found, userIds](GamesDatabase& db) { *found = db.Players(userIds); },
+        [found, done](bool ok) { done(ok ? std::move(*found) : std::vector<UserProfile>()); });
   });
 }
 
 // ---- the native screens ----------------------------------------------------------------------
+// Each opens once its lines have been read; a failed read shows the screen's empty text.
 
 bool LocalGamesService::RequireSignIn(const char* screen) const {
   if (signedIn) return true;
@@ -387,55 +452,69 @@ bool LocalGamesService::RequireSignIn(const char* screen) const {
 
 void LocalGamesService::ShowAchievementsUI() {
   if (!RequireSignIn("achievements")) return;
-  std::vector<Achievement> achievements;
-  Store("showing the achievements",
-        [&](GamesDatabase& db) { achievements = db.Achievements(userId); });
-  std::vector<GamesOverlay::Line> lines;
-  for (const Achievement& achievement : achievements) {
-    std::string state = achievement.completed
-                            ? "UNLoCKED"
-                            : std::to_string(static_cast<int>(achievement.percentCompleted)) + "%";
-    lines.push_back({"", achievement.id, state, achievement.completed});
-  }
-  GamesOverlay::Open(engine, "ACHIEVEMENTS", std::move(lines), "No achievements yet");
+  auto achievements = std::make_shared<std::vector<Achievement>>();
+  std::string player = userId;
+  Query(
+      "showing the achievements", true,
+      [achievements, player](GamesDatabase& db) { *achievements = db.Achievements(player); },
+      [this, achievements](bool) {
+        std::vector<GamesOverlay::Line> lines;
+        for (const Achievement& achievement : *achievements) {
+          std::string state =
+              achievement.completed
+                  ? "UNLoCKED"
+                  : std::to_string(static_cast<int>(achievement.percentCompleted)) + "%";
+          lines.push_back({"", achievement.id, state, achievement.completed});
+        }
+        GamesOverlay::Open(engine, "ACHIEVEMENTS", std::move(lines), "No achievements yet");
+      });
 }
 
 void LocalGamesService::ShowLeaderboardUI() {
   if (!RequireSignIn("leaderboards")) return;
-  std::vector<GamesOverlay::Line> lines;
-  Store("showing the leaderboards", [&](GamesDatabase& db) {
-    for (const std::string& board : db.Leaderboards()) {
-      std::vector<GamesDatabase::Ranked> ranking = db.Ranking(board, 0);
-      auto own =
-          std::find_if(ranking.begin(), ranking.end(),
-                       [&](const GamesDatabase::Ranked& row) { return row.player == userId; });
-      std::string rank = own == ranking.end() ? "-" : std::to_string(own->rank) + ".";
-      std::string best = own == ranking.end() ? "" : std::to_string(own->value);
-      lines.push_back({rank, board, best, false});
-    }
-  });
-  GamesOverlay::Open(engine, "LEADERBoARDS", std::move(lines), "No leaderboards yet");
+  auto lines = std::make_shared<std::vector<GamesOverlay::Line>>();
+  std::string player = userId;
+  Query(
+      "showing the leaderboards", true,
+      [lines, player](GamesDatabase& db) {
+        lines->clear();
+        for (const std::string& board : db.Leaderboards()) {
+          std::optional<GamesDatabase::Standing> own = db.StandingOf(board, player, 0);
+          std::string rank = own ? std::to_string(own->row.rank) + "." : "-";
+          std::string best = own ? std::to_string(own->row.value) : "";
+          lines->push_back({rank, board, best, false});
+        }
+      },
+      [this, lines](bool) {
+        GamesOverlay::Open(engine, "LEADERBoARDS", std::move(*lines), "No leaderboards yet");
+      });
 }
 
 void LocalGamesService::ShowLeaderboardUI(const std::string& leaderboardId) {
   if (!RequireSignIn("leaderboard")) return;
-  std::vector<GamesOverlay::Line> lines;
-  Store("showing a leaderboard", [&](GamesDatabase& db) {
-    std::vector<GamesDatabase::Ranked> ranking = db.Ranking(leaderboardId, 0);
-    std::vector<UserProfile> profiles;
+  auto lines = std::make_shared<std::vector<GamesOverlay::Line>>();
+  std::string player = userId;
+  auto work = [lines, player, leaderboardId](GamesDatabase& db) {
+    lines->clear();
+    std::optional<GamesDatabase::Standing> own = db.StandingOf(leaderboardId, player, 0);
+    std::int64_t first =
+        FirstRow(db.PlayerCount(leaderboardId, 0), own ? std::optional(own->place) : std::nullopt,
+                 LeaderboardStart::PlayerCentered, GamesOverlay::MaxLines);
+    auto page = db.RankingRows(leaderboardId, 0, first, GamesOverlay::MaxLines);
     std::vector<std::string> ids;
-    auto page = Page(ranking, userId, LeaderboardStart::PlayerCentered, GamesOverlay::MaxLines);
     for (const auto& row : page) ids.push_back(row.player);
-    profiles = db.Players(ids);
+    std::vector<UserProfile> profiles = db.Players(ids);
     for (const auto& row : page) {
       auto profile = std::find_if(profiles.begin(), profiles.end(),
                                   [&](const UserProfile& p) { return p.id == row.player; });
       std::string name = profile == profiles.end() ? row.player : profile->userName;
-      lines.push_back(
-          {std::to_string(row.rank) + ".", name, std::to_string(row.value), row.player == userId});
+      lines->push_back(
+          {std::to_string(row.rank) + ".", name, std::to_string(row.value), row.player == player});
     }
+  };
+  Query("showing a leaderboard", true, std::move(work), [this, lines, leaderboardId](bool) {
+    GamesOverlay::Open(engine, leaderboardId, std::move(*lines), "No scores yet");
   });
-  GamesOverlay::Open(engine, leaderboardId, std::move(lines), "No scores yet");
 }
 
 // ---- engine module ---------------------------------------------------------------------------

@@ -4,8 +4,11 @@
 // folder (GamesDatabase), so a second process of the game sees what the first one reported.
 //
 // Every completion arrives on the frame loop after a delay (default 300 ms of game time), never
-// inside the call that asked. The answer is worked out when it arrives. Requests made while
-// signed out fail, as an online service's do.
+// inside the call that asked. The answer is worked out when the delay is over, on the games
+// worker (GamesWorker), which alone touches games.db: in a window the frame loop never waits
+// for the store (the answer comes at the first frame after it is ready); with fixed frames
+// (headless runs, tests) the frame at the end of the delay waits for it, so that the same input
+// gives the same frames. Requests made while signed out fail, as an online service's do.
 //
 // Configuration (assets/config/game.json, overridden by --set):
 //   social.signin    ok | fail | never   how a sign-in answers (never: it does not)
@@ -19,9 +22,11 @@
 // Index: creation and settings; seeding; completions held for tests; the client; the social
 // platform; the native screens.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,7 @@
 #include "engine/core/EngineModule.h"
 #include "engine/services/GamesClient.h"
 #include "engine/services/GamesDatabase.h"
+#include "engine/services/GamesWorker.h"
 #include "engine/services/SocialPlatform.h"
 
 namespace engine {
@@ -60,7 +66,9 @@ class LocalGamesService final : public EngineModule, public GamesClient, public 
   // Seconds since 1970 for the scores' times; the system clock unless a test sets another.
   void SetClock(std::function<std::int64_t()> clock) { now = std::move(clock); }
 
-  // The store (opened on first use). Throws GamesDatabaseError when it cannot be opened.
+  // For tests and tools, which may wait: the store, once the worker has done everything asked
+  // of it so far (it is the caller's until the next request). Throws GamesDatabaseError when
+  // it cannot be opened.
   GamesDatabase& Database();
   std::string LocalPlayerId() { return Database().LocalPlayerId(); }
   // Sign-ins asked for so far.
@@ -68,9 +76,10 @@ class LocalGamesService final : public EngineModule, public GamesClient, public 
 
   // ---- seeding -----------------------------------------------------------------------------
   // Adds or updates players and their scores. Bad entries are logged with `source` and the
-  // place, and skipped; the good ones are kept.
+  // place, and skipped; the good ones are kept. Waits for the store (tests and tools; the
+  // social.seed file is applied by the worker when it opens the store).
   void Seed(const nlohmann::json& document, const std::string& source = "seed");
-  // Reads and applies a seed file; an unreadable file is logged and changes nothing.
+  // Reads and applies a seed file; an unreadable file is logged and changes nothing. Waits.
   void SeedFromFile(const std::string& file);
 
   // ---- completions held for tests ----------------------------------------------------------
@@ -109,13 +118,15 @@ class LocalGamesService final : public EngineModule, public GamesClient, public 
   void ShowLeaderboardUI() override;
 
   // ---- engine module -----------------------------------------------------------------------
+  // Runs what was handed to the worker and joins it.
+  void Shutdown(Engine& engine) override;
   void Dump(Engine& engine, nlohmann::ordered_json& dump) override;
 
-  // A page of `rowCount` rows of the ranking: from the top, or with the player's row in the
-  // middle (half the rows above it) as far as the ranking allows.
-  static std::vector<GamesDatabase::Ranked> Page(const std::vector<GamesDatabase::Ranked>& ranking,
-                                                 const std::string& player, LeaderboardStart start,
-                                                 int rowCount);
+  // The place of the first row of a page of `rowCount` rows among `players`: the top, or with
+  // the player (at `place`) in the middle, half the rows above them, as far as the ranking
+  // allows.
+  static std::int64_t FirstRow(std::int64_t players, std::optional<std::int64_t> place,
+                               LeaderboardStart start, int rowCount);
 
  private:
   struct Pending {
@@ -125,13 +136,17 @@ class LocalGamesService final : public EngineModule, public GamesClient, public 
   // Delivers `answer` after the delay, or keeps it while completions are held. `answer` gets
   // false when the completion is to fail.
   void Answer(std::string what, std::function<void(bool succeed)> answer);
-  // Runs a piece of work on the store; a failure of the store is logged and answers false.
-  bool Store(const char* what, const std::function<void(GamesDatabase&)>& work);
+  // Hands work to the worker; `finish` hears on the frame loop whether it worked (false at once,
+  // after what is queued, when `proceed` is false). With fixed frames it waits for the answer.
+  void Query(std::string what, bool proceed, GamesWorker::Work work, GamesWorker::Finish finish);
   std::string CurrentName() const;
   bool RequireSignIn(const char* screen) const;
+  // On the worker: a seed document or file written to the store at `time`.
+  static void ApplySeed(GamesDatabase& db, const nlohmann::json& document,
+                        const std::string& source, std::int64_t time);
+  static void SeedFile(GamesDatabase& db, const std::string& file, std::int64_t time);
 
   Engine& engine;
-  std::unique_ptr<GamesDatabase> database;
   SignIn signIn = SignIn::Succeed;
   double delaySeconds = DefaultDelayMs / 1000.0;
   std::function<std::string()> nameSource;
@@ -143,6 +158,10 @@ class LocalGamesService final : public EngineModule, public GamesClient, public 
   int signInRequests = 0;
   bool holding = false;
   std::vector<Pending> held;
+  // The clock when work was last handed over: the time of the seed applied as the store opens.
+  std::atomic<std::int64_t> requestTime{0};
+  // Last, so that it is joined before the rest goes.
+  std::unique_ptr<GamesWorker> worker;
 };
 
 }  // namespace engine

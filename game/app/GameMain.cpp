@@ -23,33 +23,52 @@ std::atomic<bool> interrupted{false};
 
 extern "C" void OnInterrupt(int) { interrupted = true; }
 
-// Settings the --help text documents for --set.
+// The longest delay a setting takes: an hour, in milliseconds.
+constexpr int MaxDelayMs = 3600000;
+
+// Settings the --help text documents for --set, and what each accepts.
 void DescribeSettings() {
   engine::RegisterSettingHelp("social.leaderboardInfamousDrivers",
                               "identifier of the tickets leaderboard");
   engine::RegisterSettingHelp("social.signin",
                               "how the local games service answers a sign-in: ok, fail or "
-                              "never (default ok)");
+                              "never (default ok)",
+                              engine::SettingRule::OneOf({"ok", "fail", "never"}));
   engine::RegisterSettingHelp("social.delay_ms",
                               "milliseconds before each answer of the local games service "
-                              "(default 300)");
+                              "(default 300)",
+                              engine::SettingRule::Whole(0, MaxDelayMs));
   engine::RegisterSettingHelp("social.seed",
                               "a JSON file of other players and scores to add to the local "
                               "games service (empty: none)");
   engine::RegisterSettingHelp("audio.output",
                               "auto (a window plays on the sound device, fixed-frame runs on a "
-                              "silent loopback), device, loopback or none");
+                              "silent loopback), device, loopback or none",
+                              engine::SettingRule::OneOf({"auto", "device", "loopback", "none"}));
   engine::RegisterSettingHelp("audio.device", "the sound device to open (empty: the default)");
   engine::RegisterSettingHelp("share.StoreUri", "the store page address sent with a shared photo");
   engine::RegisterSettingHelp("share.FileProviderAuthority",
                               "Android: the authority of the app's file provider that serves "
                               "the shared photo");
-  engine::RegisterSettingHelp("ads.enabled", "false turns every advert off (default true)");
+  engine::RegisterSettingHelp("ads.enabled", "false turns every advert off (default true)",
+                              engine::SettingRule::Boolean());
   engine::RegisterSettingHelp("ads.load_ms",
-                              "milliseconds before a desktop advert has loaded (default 500)");
+                              "milliseconds before a desktop advert has loaded (default 500)",
+                              engine::SettingRule::Whole(0, MaxDelayMs));
   engine::RegisterSettingHelp("ads.show_seconds",
-                              "seconds a desktop interstitial stays up unless closed (default 5)");
-  engine::RegisterSettingHelp("ads.fail", "1: every desktop advert fails to load (default 0)");
+                              "seconds a desktop interstitial stays up unless closed (default 5)",
+                              engine::SettingRule::Number(0, MaxDelayMs / 1000));
+  engine::RegisterSettingHelp("ads.fail", "1: every desktop advert fails to load (default 0)",
+                              engine::SettingRule::Boolean());
+  // The other identifiers and addresses of config/game.json; its profile passwords are not
+  // for changing from outside.
+  for (const char* key : {"social.achievement10Tickets", "social.achievement25Tickets",
+                          "social.achievement50Tickets", "social.achievement100Tickets",
+                          "social.achievementUnlockAllCars"})
+    engine::RegisterSettingHelp(key, "identifier of an achievement");
+  for (const char* key : {"ads.AppId", "ads.bannerUid", "ads.interstitialUid"})
+    engine::RegisterSettingHelp(key, "an identifier of the advert network");
+  engine::RegisterSettingHelp("popUpRate.StoreURL", "the store page the rate pop-up opens");
 }
 
 // Runs frames on the fixed clock, and stops cleanly on Ctrl-C so that the quit notifications
@@ -173,6 +192,10 @@ int RunGame(int argc, const char* const* argv) {
   if (options.help) {
     std::cout << engine::HelpText();
     return 0;
+  }
+  if (std::string bad = engine::CheckSettings(options.settings); !bad.empty()) {
+    std::cerr << "whirlix: " << bad << "\n";
+    return 2;
   }
   engine::ScriptCursor script;
   if (options.script) {

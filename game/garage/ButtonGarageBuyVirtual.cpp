@@ -35,8 +35,7 @@ void ButtonGarageBuyVirtual::Update() {
 void ButtonGarageBuyVirtual::OnTapReleased() {
   UserData& profile = *global->UserData();
   // Refused silently: no message, no sound.
-  if (profile.Coins() < coins) return;
-  profile.SetCoins(profile.Coins() - coins);
+  if (!profile.SpendCoins(coins)) return;
   RequireAt<engine::TextMesh>(World(), "/Ui/Coins/Count", Who)
       .SetText(std::to_string(profile.Coins()));
   // This control is removed at the end of the frame; the select control takes its place.

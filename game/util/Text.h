@@ -1,6 +1,6 @@
 #pragma once
-// Text helpers for names typed by players: cutting on characters (UTF-8 code points), never
-// inside one.
+// Text helpers for names typed by players: cutting on characters as the player sees them
+// (grapheme clusters: a letter with its accents, a flag, a joined emoji), never inside one.
 
 #include <string>
 #include <string_view>

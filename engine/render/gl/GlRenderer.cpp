@@ -8,13 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -306,6 +309,39 @@ constexpr GLuint FirstInstanceAttribute = 3, LastInstanceAttribute = 11;
 // The font the HUD's texts are drawn with, an asset path.
 constexpr const char* FontAsset = "fonts/Hud.ttf";
 
+// The installed fonts a character the HUD font lacks is taken from, first to last: DejaVu's
+// regular face (more symbols than the bold one; fonts-dejavu-core), Noto Sans
+// (fonts-noto-core), CJK from Noto (fonts-noto-cjk) or Droid Sans Fallback
+// (fonts-droid-fallback), and Symbola's monochrome emoji (fonts-symbola). Those not installed
+// are left out; their characters show as U+FFFD.
+constexpr std::array<const char*, 6> FallbackFonts = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf",
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+    "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf",
+};
+
+// The fallbacks that are installed here; one log line says which are not.
+std::vector<std::filesystem::path> InstalledFallbackFonts() {
+  std::vector<std::filesystem::path> installed;
+  std::string missing;
+  for (const char* file : FallbackFonts) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error)) {
+      installed.emplace_back(file);
+    } else {
+      missing += missing.empty() ? file : std::string(", ") + file;
+    }
+  }
+  if (!missing.empty()) {
+    Log::Info("render", "fallback fonts not installed (their characters show as U+FFFD): " +
+                            missing);
+  }
+  return installed;
+}
+
 }  // namespace
 
 struct GlRenderer::Resources {
@@ -517,7 +553,7 @@ void GlRenderer::Gather(Engine& engine) {
     try {
       std::optional<std::filesystem::path> font = engine.Resources().Resolve(FontAsset);
       if (!font) throw std::runtime_error(std::string("no font ") + FontAsset + " in the assets");
-      gl->text = std::make_unique<gl::TextPass>(*font);
+      gl->text = std::make_unique<gl::TextPass>(*font, InstalledFallbackFonts());
     } catch (const std::runtime_error& failure) {
       Log::Error("render", std::string("texts are not drawn: ") + failure.what());
     }

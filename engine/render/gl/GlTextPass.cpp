@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Transform.h"
 #include "engine/render/TextLayout.h"
@@ -68,9 +69,11 @@ Vector3 Transformed(const Matrix& m, Vector2 p) {
 }  // namespace
 
 struct TextPass::State {
-  explicit State(const std::filesystem::path& fontFile) : font(fontFile) {}
+  State(const std::filesystem::path& fontFile, const std::vector<std::filesystem::path>& fallbacks)
+      : font(fontFile, fallbacks) {}
 
   Font font;
+  std::uint64_t atlasVersion = 0;  // of the atlas the texture holds
   GLuint program = 0, vertexArray = 0, vertexBuffer = 0, atlas = 0;
   GLint viewProjection = -1, atlasSampler = -1;
   // The frame's texts, kept from frame to frame so that their storage is reused.
@@ -81,6 +84,7 @@ struct TextPass::State {
   bool uploaded = false;       // the buffer holds this frame's vertices
 
   void Upload();
+  void UploadAtlas();
 };
 
 namespace {
@@ -113,9 +117,22 @@ void UploadWithMipmaps(const std::vector<std::uint8_t>& image, int side) {
 
 }  // namespace
 
-TextPass::TextPass(const std::filesystem::path& fontFile)
-    : state(std::make_unique<State>(fontFile)) {
+void TextPass::State::UploadAtlas() {
+  glBindTexture(GL_TEXTURE_2D, atlas);
+  static_assert((Font::AtlasSize & (Font::AtlasSize - 1)) == 0, "the atlas side is a power of two");
+  UploadWithMipmaps(font.Atlas(), Font::AtlasSize);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  atlasVersion = font.AtlasVersion();
+}
+
+TextPass::TextPass(const std::filesystem::path& fontFile,
+                   const std::vector<std::filesystem::path>& fallbacks)
+    : state(std::make_unique<State>(fontFile, fallbacks)) {
   State& s = *state;
+  for (const std::string& reason : s.font.Skipped()) {
+    Log::Warning("render", "fallback font left out: " + reason +
+                               "; characters only it has show as U+FFFD");
+  }
   s.program = BuildProgram("TextPass", VertexShader, FragmentShader);
   s.viewProjection = glGetUniformLocation(s.program, "viewProjection");
   s.atlasSampler = glGetUniformLocation(s.program, "atlas");
@@ -123,13 +140,12 @@ TextPass::TextPass(const std::filesystem::path& fontFile)
   glGenTextures(1, &s.atlas);
   glBindTexture(GL_TEXTURE_2D, s.atlas);
   // Mipmaps keep small, far texts from sparkling; the atlas's padding keeps neighbours apart.
-  static_assert((Font::AtlasSize & (Font::AtlasSize - 1)) == 0, "the atlas side is a power of two");
-  UploadWithMipmaps(s.font.Atlas(), Font::AtlasSize);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
+  s.UploadAtlas();
 
   glGenVertexArrays(1, &s.vertexArray);
   glBindVertexArray(s.vertexArray);
@@ -166,7 +182,12 @@ void TextPass::Add(const TextMesh& text) {
   const int layer = text.GameObject().Layer();
   if (layer < 0 || layer >= Layers::MaxLayers || text.text.empty()) return;
   s.quads.clear();
-  LayOutText(s.font, text.text, text.characterSize, TextAnchorNamed(text.anchor), s.quads);
+  TextStyle style;
+  style.smallCaps = text.face != TextMesh::TextFace;
+  style.width = text.width;
+  style.minScale = text.minScale;
+  style.singleLine = text.singleLine;
+  LayOutText(s.font, text.text, text.characterSize, TextAnchorNamed(text.anchor), s.quads, style);
   if (s.quads.empty()) return;
 
   const Matrix model = ModelMatrix(text.Transform(), Vector3::Zero(), Vector3::One());
@@ -207,6 +228,8 @@ void TextPass::Draw(const Matrix& viewProjection, std::uint32_t layerMask) {
   auto drawn = [layerMask](const Run& run) { return (layerMask >> run.layer) & 1u; };
   if (std::none_of(s.runs.begin(), s.runs.end(), drawn)) return;
   if (!s.uploaded) s.Upload();
+  // Glyphs baked since the last upload (a character drawn for the first time).
+  if (s.atlasVersion != s.font.AtlasVersion()) s.UploadAtlas();
 
   glUseProgram(s.program);
   glUniformMatrix4fv(s.viewProjection, 1, GL_FALSE, viewProjection.data());

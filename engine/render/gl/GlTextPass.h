@@ -1,11 +1,12 @@
 #pragma once
 // TextPass: draws the frame's TextMesh components as textured quads from a glyph atlas baked
-// from a TrueType font when the pass is made. Part of GlRenderer; a GL context must be current
-// when it is made and whenever it draws.
+// from a TrueType font and its fallbacks (glyphs added as texts first need them). Part of
+// GlRenderer; a GL context must be current when it is made and whenever it draws.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "engine/render/gl/GlMath.h"
 
@@ -17,8 +18,11 @@ namespace engine::gl {
 
 class TextPass {
  public:
-  // Throws std::runtime_error when the font cannot be read or the shaders do not build.
-  explicit TextPass(const std::filesystem::path& fontFile);
+  // Texts draw with `fontFile`; a character it lacks comes from the first of `fallbacks` that
+  // has it. Throws std::runtime_error when the font cannot be read or the shaders do not build;
+  // a fallback that cannot be read is logged and left out.
+  explicit TextPass(const std::filesystem::path& fontFile,
+                    const std::vector<std::filesystem::path>& fallbacks = {});
   ~TextPass();
   TextPass(const TextPass&) = delete;
   TextPass& operator=(const TextPass&) = delete;
