@@ -195,6 +195,33 @@ std::map<std::string, std::string>& SettingHelpRegistry() {
   return registry;
 }
 
+// The documented --set key the player probably meant: one that differs only in letter case,
+// the only one that starts with what was typed, or one a couple of typos away. Empty when
+// nothing is close.
+std::string ClosestSettingKey(std::string_view typed) {
+  const std::map<std::string, std::string>& documented = SettingHelpRegistry();
+  std::string prefixMatch;
+  int prefixMatches = 0;
+  for (const auto& [key, description] : documented) {
+    if (EditDistance(typed, key, LetterCase::Ignored) == 0) return key;
+    if (typed.size() >= 5 && key.starts_with(typed)) {
+      prefixMatch = key;
+      ++prefixMatches;
+    }
+  }
+  if (prefixMatches == 1) return prefixMatch;
+  std::string closest;
+  std::size_t closestDistance = 3;
+  for (const auto& [key, description] : documented) {
+    std::size_t distance = EditDistance(typed, key, LetterCase::Ignored);
+    if (distance < closestDistance) {
+      closest = key;
+      closestDistance = distance;
+    }
+  }
+  return closest;
+}
+
 // Appends `text` word by word, breaking lines before column `width` and starting each new line
 // with `indent` spaces. The first line continues from `column`.
 void AppendWrapped(std::string& out, std::string_view text, std::size_t column, std::size_t indent,
@@ -318,8 +345,27 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   return ParseCommandLine(arguments);
 }
 
-void RegisterSettingHelp(std::string key, std::string description) {
+void RegisterSettingHelp(std::string key, std::string description, SettingRule rule) {
+  RegisterSettingRule(key, std::move(rule));
   SettingHelpRegistry()[std::move(key)] = std::move(description);
+}
+
+std::string CheckSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
+  const auto& documented = SettingHelpRegistry();
+  if (documented.empty()) return {};
+  for (const auto& [key, text] : settings) {
+    const std::string prefix = "--set " + key + ": ";
+    if (!documented.contains(key)) {
+      std::string message = prefix + "unknown key";
+      if (std::string closest = ClosestSettingKey(key); !closest.empty())
+        message += " (did you mean " + closest + "?)";
+      return message + "; see --help for the keys";
+    }
+    const SettingRule* rule = FindSettingRule(key);
+    if (rule && !rule->Accepts(Config::OverrideValue(text)))
+      return prefix + "expected " + rule->Accepted() + ", got " + Quoted(text);
+  }
+  return {};
 }
 
 std::vector<std::pair<std::string, std::string>> RegisteredSettingHelp() {

@@ -3,7 +3,8 @@
 //   LaunchOptions        what the arguments asked for, with the defaults of a plain launch
 //   ParseCommandLine     arguments -> LaunchOptions, or one message naming the bad argument
 //   HelpText             what --help prints: every option, its meaning and its default
-//   RegisterSettingHelp  documents a configuration key that --set may override
+//   RegisterSettingHelp  documents a configuration key that --set may override, with its rule
+//   CheckSettings        the --set keys and values against the documented keys
 //   DefaultDataDir       the data folder used when --data-dir is not given
 
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/core/Config.h"
 
 namespace engine {
 
@@ -61,11 +64,20 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 // As main() receives them: argv[0] is the program and is skipped.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// Documents a key for --set in the help text. Registering a key again replaces its description.
-// Call during start-up, before HelpText().
-void RegisterSettingHelp(std::string key, std::string description);
+// Documents a key for --set in the help text and gives it `rule` (RegisterSettingRule), which
+// CheckSettings and the configuration's getters go by. Registering a key again replaces its
+// description and rule. Call during start-up, before HelpText() and CheckSettings().
+void RegisterSettingHelp(std::string key, std::string description,
+                         SettingRule rule = SettingRule::Text());
 // The registered keys and descriptions, sorted by key.
 std::vector<std::pair<std::string, std::string>> RegisteredSettingHelp();
+
+// Empty when every KEY=VALUE names a documented key and a value its rule accepts (the value
+// read as Config::Set reads it); otherwise one line for standard error about the first that
+// does not, e.g. `--set ads.enabled: expected true, false, 1 or 0, got "no"`, or
+// `--set social.dely_ms: unknown key (did you mean social.delay_ms?); see --help`. The program
+// then exits with status 2 before the first frame. With no documented keys, any key passes.
+std::string CheckSettings(const std::vector<std::pair<std::string, std::string>>& settings);
 
 // Lines of at most 80 columns, ending in a newline; the data folder default is shown both as
 // the rule and as the folder it names in this environment.

@@ -7,15 +7,55 @@
 // Values keep their JSON kind; an override's text is read as JSON when it parses as a number,
 // true/false or a quoted string, and as plain text otherwise, so `--set ads.fail=1` and
 // `--set social.signin=ok` both mean what they say.
+//
+// A key may have a SettingRule saying what it accepts (registered at start-up, with the --set
+// help). The getters read a value only when it fits both the key's rule and the type asked for
+// (an int never comes from 3000000000 or 1e10); any other value is logged once, naming where it
+// came from, the key and what is accepted, and the getter answers its fallback.
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace engine {
+
+// What one configuration key accepts.
+class SettingRule {
+ public:
+  // Any value.
+  static SettingRule Text();
+  // true or false; 1 and 0 mean the same.
+  static SettingRule Boolean();
+  // A whole number from `min` to `max`, both included (300 and 300.0 alike).
+  static SettingRule Whole(long long min, long long max);
+  // Any finite number from `min` to `max`, both included.
+  static SettingRule Number(double min, double max);
+  // One of these texts, compared exactly.
+  static SettingRule OneOf(std::vector<std::string> choices);
+
+  bool Accepts(const nlohmann::json& value) const;
+  // The accepted values as an error message gives them after "expected": "true, false, 1 or 0",
+  // "a whole number from 0 to 3600000", "ok, fail or never".
+  std::string Accepted() const;
+
+ private:
+  enum class Kind { Text, Boolean, Whole, Number, OneOf };
+  Kind kind = Kind::Text;
+  long long wholeMin = 0, wholeMax = 0;
+  double numberMin = 0, numberMax = 0;
+  std::vector<std::string> choices;
+};
+
+// Gives `key` a rule (replacing an earlier one). Call during start-up, before the configuration
+// is read.
+void RegisterSettingRule(std::string key, SettingRule rule);
+// The rule of `key`, or null when it has none.
+const SettingRule* FindSettingRule(std::string_view key);
 
 class Config {
  public:
@@ -23,7 +63,10 @@ class Config {
   // Reads and flattens a JSON file; a missing or malformed file throws std::runtime_error
   // naming the file and the place.
   static Config FromFile(const std::filesystem::path& file);
-  static Config FromJson(const nlohmann::json& document);
+  // `source` names the document in messages about its values.
+  static Config FromJson(const nlohmann::json& document, std::string source = "config/game.json");
+  // The value an override's text stands for, as Set and the environment read it.
+  static nlohmann::json OverrideValue(std::string_view text);
 
   // Applies the environment overrides for every key the configuration has.
   void ApplyEnvironment();
@@ -39,7 +82,15 @@ class Config {
   const std::map<std::string, nlohmann::json, std::less<>>& Values() const { return values; }
 
  private:
+  // The value of `key` when it fits `rule` (and the key's own rule); else null, the refusal
+  // logged once with `fallbackText`.
+  const nlohmann::json* Usable(std::string_view key, const SettingRule& rule,
+                               const std::string& fallbackText) const;
+
   std::map<std::string, nlohmann::json, std::less<>> values;
+  // Where each value came from: the file's name, an environment variable or "--set KEY".
+  std::map<std::string, std::string, std::less<>> origins;
+  mutable std::set<std::string, std::less<>> reported;
 };
 
 }  // namespace engine

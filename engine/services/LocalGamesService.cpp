@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -178,8 +179,13 @@ void LocalGamesService::ApplySeed(GamesDatabase& db, const nlohmann::json& docum
         }
         const nlohmann::json scores = player.value("scores", nlohmann::json::object());
         bool scoresOk = scores.is_object();
+        // A whole number past the 64-bit range is read as an unsigned or a float; neither
+        // is a score.
         for (const auto& [board, value] : scores.items()) {
-          scoresOk = scoresOk && value.is_number_integer();
+          scoresOk = scoresOk && value.is_number_integer() &&
+                     (!value.is_number_unsigned() ||
+                      value.get<std::uint64_t>() <=
+                          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
         }
         if (!scoresOk) {
           GamesLog(LogLevel::Error,

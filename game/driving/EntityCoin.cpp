@@ -24,7 +24,7 @@ void EntityCoin::Update() {
 
 void EntityCoin::OnTriggerEnter(engine::Collider&) {
   UserData& profile = *global->UserData();
-  profile.SetCoins(profile.Coins() + 1);
+  profile.AddCoins(1);
   engine::Transform* count = ui->Transform().Find("Coins/Count");
   if (!count) throw std::logic_error("object \"/Ui\" has no child \"Coins/Count\"");
   count->GameObject().RequireComponent<engine::TextMesh>().SetText(std::to_string(profile.Coins()));

@@ -1,5 +1,6 @@
 #include "game/profile/UserData.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
@@ -33,6 +34,13 @@ int ReadInt(const std::string& key, int fallback, const std::string& password) {
 
 bool ReadBool(const std::string& key, bool fallback, const std::string& password) {
   return ReadOrDefault(key, fallback, [&] { return SecurePlayerPrefs::GetBool(key, fallback, password); });
+}
+
+// a + b, held at the ends of an int: a counter at its top stays there.
+int SaturatingAdd(int a, int b) {
+  int sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
 }
 
 }  // namespace
@@ -105,6 +113,16 @@ void UserData::OnApplicationPause(bool paused) {
 }
 
 void UserData::OnApplicationQuit() { SaveAll(); }
+
+int UserData::IncreaseTries() { return tries = SaturatingAdd(tries, 1); }
+
+int UserData::AddCoins(int amount) { return coins = SaturatingAdd(coins, amount); }
+
+bool UserData::SpendCoins(int price) {
+  if (price < 0 || coins < price) return false;
+  coins -= price;  // coins >= price >= 0: no way past either end
+  return true;
+}
 
 bool UserData::AllCarsUnlocked() const {
   for (bool locked : carLock) {

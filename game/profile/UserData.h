@@ -29,10 +29,18 @@ class UserData final : public engine::Component {
   void OnApplicationQuit() override;
 
   int BestScore() const { return bestScore; }
+  // Counters are ints and stop at the largest one instead of wrapping round, on screen and in
+  // the file alike.
   void SetBestScore(int value) { bestScore = value; }
   int Tries() const { return tries; }
   int Coins() const { return coins; }
   void SetCoins(int value) { coins = value; }
+  // Adds `amount` (negative takes away); the count stops at the ends of an int instead of
+  // wrapping, so a full purse stays full. Answers the new count.
+  int AddCoins(int amount);
+  // Takes `price` coins when there are that many (and the price is not negative); answers
+  // whether it did.
+  bool SpendCoins(int price);
   const std::string& NickName() const { return nickName; }
   void SetNickName(std::string value) { nickName = std::move(value); }
   bool IsNickNameGiven() const { return !nickName.empty(); }
@@ -52,8 +60,8 @@ class UserData final : public engine::Component {
 
   // The tutorial shows in the first runs: fewer than 4 recorded.
   bool ShowTutorial() const { return tries < 4; }
-  // Counts a run; answers the new count.
-  int IncreaseTries() { return ++tries; }
+  // Counts a run; answers the new count, which stays at the largest int once it gets there.
+  int IncreaseTries();
   // The rate pop-up is offered from the tenth run on until the player has rated.
   bool ShouldRateBeDisplayed() const { return tries >= 10 && !rate; }
 

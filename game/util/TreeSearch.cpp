@@ -33,10 +33,16 @@ std::optional<std::vector<engine::Transform*>> FindTransforms(engine::Transform&
 }
 
 std::string TimeToString(float seconds) {
-  // std::llround rounds halves away from zero, as the text rule asks.
-  long long milliseconds = std::llround(static_cast<double>(seconds) * 1000.0);
-  long long total = milliseconds < 0 ? -milliseconds : milliseconds;
-  long long minutes = (total / 60000) % 60;
+  // Not a time at all: no digits that could be taken for one.
+  if (!std::isfinite(seconds)) return "--:--.--";
+  // Rounded in double, where every float times 1000 is exact enough and a huge one stays an
+  // exact whole number; std::round rounds halves away from zero, as the text rule asks. Only
+  // the time within the hour is shown, so the hours are dropped before the whole milliseconds
+  // become an integer, which keeps any float in range.
+  double milliseconds = std::round(static_cast<double>(seconds) * 1000.0);
+  constexpr double MillisecondsPerHour = 3600000.0;
+  long long total = static_cast<long long>(std::fmod(std::fabs(milliseconds), MillisecondsPerHour));
+  long long minutes = total / 60000;
   long long wholeSeconds = (total / 1000) % 60;
   long long hundredths = (total % 1000) / 10;
   char text[32];

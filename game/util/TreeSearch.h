@@ -24,7 +24,8 @@ std::optional<std::vector<engine::Transform*>> FindTransforms(engine::Transform&
                                                               std::string_view name);
 
 // "MM:SS.hh": minutes modulo 60 (hours are dropped), seconds and hundredths, each two digits,
-// from the time rounded to whole milliseconds (halves away from zero).
+// from the time rounded to whole milliseconds (halves away from zero). Any finite time, however
+// large, gives its time within the hour; NaN and the infinities give "--:--.--".
 std::string TimeToString(float seconds);
 
 }  // namespace whirlix::tree

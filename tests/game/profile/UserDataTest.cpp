@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/storage/PlayerPrefs.h"
@@ -98,6 +99,60 @@ TEST(UserData, RoundTripThroughPauseAndANewProcess) {
   EXPECT_TRUE(p.Music()) << "the music switch is its own entry under the same password";
   EXPECT_TRUE(p.Rated());
   EXPECT_EQ(p.VideoAdsCounter(), 4);
+}
+
+TEST(UserData, CountersStopAtTheEndsOfAnInt) {
+  constexpr int Top = std::numeric_limits<int>::max();
+  constexpr int Bottom = std::numeric_limits<int>::min();
+  Profile fresh({"Roadster"});
+  UserData& p = *fresh.profile;
+  struct Add {
+    int coins, amount, after;
+  } adds[] = {{0, 1, 1},         {Top - 1, 1, Top},       {Top, 1, Top},
+              {Top, Top, Top},   {5, -2, 3},              {Bottom, -1, Bottom},
+              {-3, Bottom, Bottom}, {Bottom, Top, -1}};
+  for (auto [coins, amount, after] : adds) {
+    p.SetCoins(coins);
+    EXPECT_EQ(p.AddCoins(amount), after) << coins << " + " << amount;
+    EXPECT_EQ(p.Coins(), after) << coins << " + " << amount;
+  }
+  struct Spend {
+    int coins, price;
+    bool paid;
+    int after;
+  } spends[] = {{100, 100, true, 0},   {99, 100, false, 99},    {Top, Top, true, 0},
+                {Bottom, 1, false, Bottom}, {10, -5, false, 10}, {0, 0, true, 0}};
+  for (auto [coins, price, paid, after] : spends) {
+    p.SetCoins(coins);
+    EXPECT_EQ(p.SpendCoins(price), paid) << coins << " for " << price;
+    EXPECT_EQ(p.Coins(), after) << coins << " for " << price;
+  }
+}
+
+TEST(UserData, FullCountersStayFullInTheFile) {
+  constexpr int Top = std::numeric_limits<int>::max();
+  testing::TempDir dataDir;
+  {
+    // A profile that an earlier session left one run short of the top, with a full purse.
+    Profile first({"Roadster"}, dataDir.Path());
+    SecurePlayerPrefs::SetInt("Tries", Top - 1, first.Password("KeyTries"));
+    SecurePlayerPrefs::SetInt("Coins", Top, first.Password("KeyCoins"));
+    SecurePlayerPrefs::SetInt("BestScore", Top, first.Password("KeyBestScore"));
+    SecurePlayerPrefs::Save();
+  }
+  {
+    Profile atTop({"Roadster"}, dataDir.Path());
+    UserData& p = *atTop.profile;
+    EXPECT_EQ(p.IncreaseTries(), Top);
+    EXPECT_EQ(p.IncreaseTries(), Top) << "a full try counter stays full";
+    EXPECT_EQ(p.AddCoins(1), Top);
+    p.SaveAll();
+  }
+  Profile later({"Roadster"}, dataDir.Path());
+  EXPECT_EQ(later.profile->Tries(), Top);
+  EXPECT_EQ(later.profile->Coins(), Top);
+  EXPECT_EQ(later.profile->BestScore(), Top);
+  EXPECT_FALSE(later.profile->ShowTutorial());
 }
 
 TEST(UserData, SavingBeforeInitWritesNothing) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "engine/core/World.h"
 #include "game/util/GameHelper.h"
 
@@ -52,6 +55,35 @@ TEST(Utils, TimeToStringOnBothClasses) {
   for (auto [seconds, text] : cases) {
     EXPECT_EQ(Utils::TimeToString(seconds), text) << seconds;
     EXPECT_EQ(GameHelper::TimeToString(seconds), text) << seconds;
+  }
+}
+
+// Times no clock shows: not a number, the infinities, and floats far past any hour count.
+TEST(Utils, TimeToStringOfOddTimes) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float seconds;
+    const char* text;
+  } cases[] = {
+      {std::numeric_limits<float>::quiet_NaN(), "--:--.--"},
+      {inf, "--:--.--"},
+      {-inf, "--:--.--"},
+      {3600, "00:00.00"},
+      {-3725.5f, "-02:05.50"},
+      {1099511627776.0f, "36:16.00"},  // 2^40 s: 2176 s past a whole hour
+      {-1099511627776.0f, "-36:16.00"},
+  };
+  for (auto [seconds, text] : cases) EXPECT_EQ(Utils::TimeToString(seconds), text) << seconds;
+  // The largest floats still give a time within the hour.
+  for (float seconds : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                        1e30f, 9.3e15f}) {
+    std::string text = Utils::TimeToString(seconds);
+    if (seconds < 0) text.erase(0, 1);
+    ASSERT_EQ(text.size(), 8u) << seconds;
+    EXPECT_LT(text.substr(0, 2), "60") << seconds;
+    EXPECT_LT(text.substr(3, 2), "60") << seconds;
+    EXPECT_EQ(text[2], ':');
+    EXPECT_EQ(text[5], '.');
   }
 }
 
