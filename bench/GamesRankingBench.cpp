@@ -1,8 +1,8 @@
 // What a leaderboard costs the local games service's store with 100,000 players on the board:
 // the page of ten rows around a player with their standing and the player count (what a score
-// load asks for), the standing alone, the same page over a day (worked out from that day's
-// scores), and the whole ranking read in order (what every load read before rankings came from
-// the index). docs/performance.md keeps the figures.
+// load asks for), the standing alone, the whole ranking read in order from the index, and the
+// ranking over a day, worked out from that day's scores (what every load cost before rankings
+// came from the index). docs/performance.md keeps the figures.
 //
 // The store is the real one, on a file in the temporary folder, made once for every benchmark:
 // each player has one score, and scores repeat, so there are ties.
@@ -46,7 +46,8 @@ engine::GamesDatabase& Database() {
 }
 
 // A page of ten around a player halfway down, as LocalGamesService::LoadScores reads it.
-void PageAroundPlayer(benchmark::State& state, std::int64_t since) {
+void BM_GamesPageAroundPlayer(benchmark::State& state) {
+  const std::int64_t since = 0;
   engine::GamesDatabase& db = Database();
   const std::string player = PlayerId(Players / 2 + 1);
   for (auto _ : state) {
@@ -57,16 +58,15 @@ void PageAroundPlayer(benchmark::State& state, std::int64_t since) {
     benchmark::DoNotOptimize(rows.data());
   }
 }
-
-void BM_GamesPageAroundPlayer(benchmark::State& state) {
-  PageAroundPlayer(state, 0);
-}
 BENCHMARK(BM_GamesPageAroundPlayer)->Unit(benchmark::kMillisecond);
 
-void BM_GamesPageAroundPlayerOverADay(benchmark::State& state) {
-  PageAroundPlayer(state, Now - 24 * 60 * 60);
+// Over a span the service works the ranking out once per load from the span's scores; this is
+// also the query every load made before, over all time.
+void BM_GamesRankingOverADay(benchmark::State& state) {
+  engine::GamesDatabase& db = Database();
+  for (auto _ : state) benchmark::DoNotOptimize(db.Ranking(Board, Now - 24 * 60 * 60).size());
 }
-BENCHMARK(BM_GamesPageAroundPlayerOverADay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GamesRankingOverADay)->Unit(benchmark::kMillisecond);
 
 void BM_GamesStanding(benchmark::State& state) {
   engine::GamesDatabase& db = Database();
