@@ -12,6 +12,8 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsInternal.h"
+
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 #include "engine/physics/Rigidbody.h"
 
 namespace engine {
@@ -62,6 +64,49 @@ std::unique_ptr<btConvexInternalShape> CylinderHull(const btVector3& half) {
   hull->setMargin(PhysicsTuning::HullMargin * PhysicsTuning::WorldScale);
   hull->initializePolyhedralFeatures();
   return hull;
+}
+
+// A box's faces for Bullet's face clipping, written out: Bullet's own set-up runs a convex hull
+// computation, which made a collider whose size animates (a HUD control popping in) cost more
+// than the rest of the frame together.
+void SetBoxFeatures(btBoxShape& box, const btVector3& half) {
+  btConvexPolyhedron polyhedron;
+  for (int i = 0; i < 8; ++i) {
+    polyhedron.m_vertices.push_back(btVector3((i & 1) ? half.x() : -half.x(),
+                                              (i & 2) ? half.y() : -half.y(),
+                                              (i & 4) ? half.z() : -half.z()));
+  }
+  // Each face's corners run counter-clockwise seen from outside; its plane is n.p + d = 0.
+  struct Face {
+    int corners[4];
+    btVector3 normal;
+  };
+  const Face faces[6] = {
+      {{1, 3, 7, 5}, btVector3(1, 0, 0)},  {{0, 4, 6, 2}, btVector3(-1, 0, 0)},
+      {{2, 6, 7, 3}, btVector3(0, 1, 0)},  {{0, 1, 5, 4}, btVector3(0, -1, 0)},
+      {{4, 5, 7, 6}, btVector3(0, 0, 1)},  {{0, 2, 3, 1}, btVector3(0, 0, -1)},
+  };
+  for (const Face& face : faces) {
+    btFace out;
+    for (int corner : face.corners) out.m_indices.push_back(corner);
+    out.m_plane[0] = face.normal.x();
+    out.m_plane[1] = face.normal.y();
+    out.m_plane[2] = face.normal.z();
+    out.m_plane[3] = -half.dot(face.normal.absolute());
+    polyhedron.m_faces.push_back(out);
+  }
+  // What btConvexPolyhedron::initialize() works out, known for a box: its three edge
+  // directions, its centre, the distance to its nearest face, its extents, and the largest
+  // box inside it (itself). initialize() finds that last one by trial, which costs the most.
+  polyhedron.m_uniqueEdges.push_back(btVector3(1, 0, 0));
+  polyhedron.m_uniqueEdges.push_back(btVector3(0, 1, 0));
+  polyhedron.m_uniqueEdges.push_back(btVector3(0, 0, 1));
+  polyhedron.m_localCenter.setZero();
+  polyhedron.m_radius = half[half.minAxis()];
+  polyhedron.m_extents = half;
+  polyhedron.mC.setZero();
+  polyhedron.mE = half;
+  box.setPolyhedralFeatures(polyhedron);
 }
 
 btTransform Offset(Vector3 center) {
@@ -146,8 +191,19 @@ void PhysicsWorld::SyncCollider(ColliderState& state) {
                                                 : ColliderState::Placement::Standalone;
   int layer = collider.GameObject().Layer();
   bool reshaped = RebuildShape(state, collider);
-  if (placement != state.placement || owner != state.owner || collider.isTrigger != state.trigger ||
-      layer != state.layer || (reshaped && placement == ColliderState::Placement::Standalone)) {
+  const bool replace = placement != state.placement || owner != state.owner ||
+                       collider.isTrigger != state.trigger || layer != state.layer;
+  if (!replace && reshaped && placement == ColliderState::Placement::Standalone && state.object &&
+      state.object->getBroadphaseHandle()) {
+    // Only the size changed (a control scaling in): the new shape goes in where the collider
+    // stands, and Bullet forgets the pairs it made with the old one. Leaving and joining the
+    // world every step of an animation cost as much again as the rest of the frame.
+    state.object->setCollisionShape(state.shape.get());
+    world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+        state.object->getBroadphaseHandle(), world->getDispatcher());
+    reshaped = false;
+  }
+  if (replace || (reshaped && placement == ColliderState::Placement::Standalone)) {
     UnplaceCollider(state);
     state.trigger = collider.isTrigger;
     state.layer = layer;
@@ -225,7 +281,7 @@ bool PhysicsWorld::RebuildShape(ColliderState& state, const Collider& collider) 
     auto box = std::make_unique<btBoxShape>(half);
     box->setMargin(MarginFor(half));
     // Face clipping against other polyhedra (a cylinder's hull) gives whole contact patches.
-    box->initializePolyhedralFeatures();
+    SetBoxFeatures(*box, box->getHalfExtentsWithMargin());
     state.shape = std::move(box);
   }
   return true;
