@@ -1,5 +1,6 @@
 #include "game/flow/Ui.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
@@ -76,7 +77,8 @@ void Ui::Reset() {
 }
 
 int Ui::IncreaseScore() {
-  ++score;
+  // Held at the largest int, as the profile's counters are, so the best score cannot wrap.
+  if (score < std::numeric_limits<int>::max()) ++score;
   Text("Score").SetText(std::to_string(score));
   Animator().Play("Checkpoint", checkLayer);
   return score;
