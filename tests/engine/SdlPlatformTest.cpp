@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/Engine.h"
 #include "engine/platform/DeviceBridge.h"
 #include "engine/platform/sdl/SdlPlatform.h"
@@ -150,6 +152,71 @@ TEST_F(SdlPlatformTest, WindowEventsPauseResumeAndQuit) {
   platform->PushWindowEvent("close");
   Poll();
   EXPECT_TRUE(game->QuitRequested());
+}
+
+// A gamepad plugged in during play steers with its d-pad or left stick (past a dead zone),
+// presses with south, goes back with east and pauses with start; unplugged, it lets go.
+TEST_F(SdlPlatformTest, AGamepadPluggedInSteersPressesAndPauses) {
+  platform->AttachTestGamepad();
+  Poll();
+  using engine::KeyCode;
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool left, right, ret, escape, paused;
+  };
+  const std::vector<Case> cases = {
+      {"stick a little left: the dead zone", [&] { platform->SetTestGamepadStick(-0.18f); }, false, false, false, false, false},
+      {"stick left", [&] { platform->SetTestGamepadStick(-0.73f); }, true, false, false, false, false},
+      {"stick back", [&] { platform->SetTestGamepadStick(0.0f); }, false, false, false, false, false},
+      {"d-pad right", [&] { platform->SetTestGamepadButton("dpad-right", true); }, false, true, false, false, false},
+      {"south", [&] { platform->SetTestGamepadButton("south", true); }, false, true, true, false, false},
+      {"d-pad and south let go, east", [&] {
+         platform->SetTestGamepadButton("dpad-right", false);
+         platform->SetTestGamepadButton("south", false);
+         platform->SetTestGamepadButton("east", true);
+       }, false, false, false, true, false},
+      {"start", [&] {
+         platform->SetTestGamepadButton("east", false);
+         platform->SetTestGamepadButton("start", true);
+       }, false, false, false, false, true},
+      {"start again", [&] {
+         platform->SetTestGamepadButton("start", false);
+         Poll();
+         platform->SetTestGamepadButton("start", true);
+       }, false, false, false, false, false},
+      {"stick right, then unplugged", [&] {
+         platform->SetTestGamepadStick(0.92f);
+         Poll();
+         ASSERT_TRUE(Input().GetKey(KeyCode::RightArrow));
+         platform->DetachTestGamepad();
+       }, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    Poll();
+    EXPECT_EQ(Input().GetKey(KeyCode::LeftArrow), c.left);
+    EXPECT_EQ(Input().GetKey(KeyCode::RightArrow), c.right);
+    EXPECT_EQ(Input().GetKey(KeyCode::Return), c.ret);
+    EXPECT_EQ(Input().GetKey(KeyCode::Escape), c.escape);
+    EXPECT_EQ(game->Paused(), c.paused);
+  }
+}
+
+// The keyboard's arrow and a pad's held together: letting go of one keeps the other.
+TEST_F(SdlPlatformTest, TheKeyboardAndAGamepadSteerTogether) {
+  platform->AttachTestGamepad();
+  Poll();
+  platform->PushKey("Left", true);
+  platform->SetTestGamepadButton("dpad-left", true);
+  Poll();
+  platform->SetTestGamepadButton("dpad-left", false);
+  Poll();
+  EXPECT_TRUE(Input().GetKey(engine::KeyCode::LeftArrow)) << "the key is still held";
+  platform->PushKey("Left", false);
+  Poll();
+  EXPECT_FALSE(Input().GetKey(engine::KeyCode::LeftArrow));
 }
 
 TEST_F(SdlPlatformTest, QuitEventRequestsQuit) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -185,6 +186,12 @@ struct SdlPlatform::State {
   Uint64 lastFrame = 0;
   // Minimised or hidden: nothing is drawn and the loop waits on events instead.
   bool hidden = false;
+  // Gamepads, opened as they are plugged in. The arrows held on the keyboard and on the pads
+  // are kept apart and joined, so that letting go of one does not cancel the other.
+  bool gamepads = false;
+  std::vector<SDL_GameController*> pads;
+  bool keyboardLeft = false, keyboardRight = false;
+  SDL_Joystick* testPad = nullptr;
   Uint64 frameEnd = 0;
 
   Uint32 WindowId() const { return SDL_GetWindowID(window); }
@@ -295,10 +302,17 @@ SdlPlatform::SdlPlatform(SdlPlatformSettings settings) : state(std::make_unique<
   state->placementChanged = false;
   // Text input runs only while the game's keyboard is open.
   SDL_StopTextInput();
+  // Gamepads through SDL's game controller layer and the mappings SDL carries; a missing
+  // subsystem only means no gamepads.
+  state->gamepads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!state->gamepads) Log::Warning("input", std::string("no gamepads: ") + SDL_GetError());
   state->lastFrame = state->frameEnd = SDL_GetPerformanceCounter();
 }
 
 SdlPlatform::~SdlPlatform() {
+  for (SDL_GameController* pad : state->pads) SDL_GameControllerClose(pad);
+  if (state->testPad) SDL_JoystickClose(state->testPad);
+  if (state->gamepads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   state->RecordWindowed();
   if (!state->placementFile.empty()) SaveWindowPlacement(state->placementFile, Placement());
   if (state->glContext) SDL_GL_DeleteContext(state->glContext);
@@ -372,7 +386,41 @@ void SdlPlatform::PollEvents(Engine& engine) {
           break;
         }
         if (down && key == SDLK_F11 && event.key.repeat == 0) SetFullscreen(!Fullscreen());
-        input.SetKey(KeyOf(key), down);
+        const KeyCode code = KeyOf(key);
+        if (code == KeyCode::LeftArrow) state->keyboardLeft = down;
+        if (code == KeyCode::RightArrow) state->keyboardRight = down;
+        input.SetKey(code, down);
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {
+          state->pads.push_back(pad);
+          Log::Info("input", std::string("gamepad connected: ") +
+                                 (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?"));
+        }
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        std::erase_if(state->pads, [&](SDL_GameController* pad) {
+          if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) != event.cdevice.which)
+            return false;
+          Log::Info("input", "gamepad disconnected");
+          SDL_GameControllerClose(pad);
+          return true;
+        });
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        // South presses the screen's control (as Return does), east is the back key, start
+        // pauses and resumes.
+        const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+        switch (event.cbutton.button) {
+          case SDL_CONTROLLER_BUTTON_A: input.SetKey(KeyCode::Return, down); break;
+          case SDL_CONTROLLER_BUTTON_B: input.SetKey(KeyCode::Escape, down); break;
+          case SDL_CONTROLLER_BUTTON_START:
+            if (down) engine.SetPaused(!engine.Paused());
+            break;
+          default: break;
+        }
         break;
       }
       case SDL_TEXTINPUT:
@@ -446,6 +494,21 @@ void SdlPlatform::PollEvents(Engine& engine) {
         break;
     }
   }
+  // Steering from the pads: the d-pad, or the left stick past its dead zone.
+  constexpr int DeadZone = 32767 * 3 / 10;
+  bool padLeft = false, padRight = false;
+  for (SDL_GameController* pad : state->pads) {
+    const int x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+    padLeft = padLeft || x < -DeadZone ||
+              SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    padRight = padRight || x > DeadZone ||
+               SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  }
+  if (input.Unheld().GetKey(KeyCode::LeftArrow) != (state->keyboardLeft || padLeft))
+    input.SetKey(KeyCode::LeftArrow, state->keyboardLeft || padLeft);
+  if (input.Unheld().GetKey(KeyCode::RightArrow) != (state->keyboardRight || padRight))
+    input.SetKey(KeyCode::RightArrow, state->keyboardRight || padRight);
+
   if (state->placementChanged && !state->placementFile.empty()) {
     state->placementChanged = false;
     SaveWindowPlacement(state->placementFile, Placement());
@@ -533,6 +596,51 @@ void SdlPlatform::PushKey(std::string_view keyName, bool down) const {
   if (event.key.keysym.sym == SDLK_UNKNOWN)
     throw std::invalid_argument("SDL knows no key \"" + std::string(keyName) + "\"");
   Push(event);
+}
+
+void SdlPlatform::AttachTestGamepad() {
+  if (state->testPad) return;
+  // A test's window never has the focus, and SDL drops a gamepad's input without it.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+  if (index < 0) throw SdlFailure("cannot attach a virtual gamepad");
+  state->testPad = SDL_JoystickOpen(index);
+  if (!state->testPad) throw SdlFailure("cannot open the virtual gamepad");
+}
+
+void SdlPlatform::SetTestGamepadButton(std::string_view button, bool down) {
+  struct Name {
+    std::string_view name;
+    SDL_GameControllerButton id;
+  };
+  static constexpr std::array<Name, 5> Names = {{{"south", SDL_CONTROLLER_BUTTON_A},
+                                                 {"east", SDL_CONTROLLER_BUTTON_B},
+                                                 {"start", SDL_CONTROLLER_BUTTON_START},
+                                                 {"dpad-left", SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+                                                 {"dpad-right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT}}};
+  auto found = std::find_if(Names.begin(), Names.end(), [&](const Name& n) { return n.name == button; });
+  if (found == Names.end()) throw std::invalid_argument("gamepad button \"" + std::string(button) + "\"");
+  if (!state->testPad) return;
+  SDL_JoystickSetVirtualButton(state->testPad, found->id, down ? SDL_PRESSED : SDL_RELEASED);
+  SDL_JoystickUpdate();
+}
+
+void SdlPlatform::SetTestGamepadStick(float x) {
+  if (!state->testPad) return;
+  SDL_JoystickSetVirtualAxis(state->testPad, SDL_CONTROLLER_AXIS_LEFTX,
+                             static_cast<Sint16>(std::clamp(x, -1.0f, 1.0f) * 32767));
+  SDL_JoystickUpdate();
+}
+
+void SdlPlatform::DetachTestGamepad() {
+  if (!state->testPad) return;
+  const int instance = SDL_JoystickInstanceID(state->testPad);
+  SDL_JoystickClose(state->testPad);
+  state->testPad = nullptr;
+  for (int i = 0, count = SDL_NumJoysticks(); i < count; ++i) {
+    if (SDL_JoystickGetDeviceInstanceID(i) == instance) SDL_JoystickDetachVirtual(i);
+  }
 }
 
 void SdlPlatform::PushMouseButton(Vector2 windowPoints, bool down) const {

@@ -98,6 +98,13 @@ class SdlPlatform final : public Platform {
   // "focus-lost", "focus-gained", "minimized", "restored", "close" or "resized".
   void PushWindowEvent(std::string_view what, int data1 = 0, int data2 = 0) const;
   void PushQuit() const;
+  // A virtual gamepad SDL treats as a real one: attached (raising the hot-plug event), its
+  // buttons ("south", "east", "start", "dpad-left", "dpad-right") and its left stick's x
+  // (-1 to 1) set, and detached again.
+  void AttachTestGamepad();
+  void SetTestGamepadButton(std::string_view button, bool down);
+  void SetTestGamepadStick(float x);
+  void DetachTestGamepad();
 
  private:
   struct State;
