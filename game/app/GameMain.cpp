@@ -6,8 +6,10 @@
 #include <iostream>
 
 #include "engine/core/CommandLine.h"
+#include "engine/core/CrashReport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Version.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/render/gl/GlContext.h"
 #include "engine/render/gl/GlRenderer.h"
@@ -108,6 +110,7 @@ class WindowPlatform final : public engine::Platform {
   void OpenURL(std::string_view url) override { window.OpenURL(url); }
   bool SetClipboardText(std::string_view text) override { return window.SetClipboardText(text); }
   bool FixedFrames() const override { return false; }
+  bool Visible() const override { return window.Visible(); }
   bool HasGl() const { return window.HasGl(); }
 
  private:
@@ -125,6 +128,7 @@ int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
     return 1;
   }
   engine::Log::OpenFile(dataDir / "whirlix.log");
+  engine::CrashReport::Install(dataDir / "whirlix.log", "whirlix", engine::GameVersion);
 
   engine::EngineSettings settings;
   settings.dataDir = dataDir;
@@ -206,8 +210,10 @@ int RunGame(int argc, const char* const* argv) {
     }
     script = engine::ScriptCursor(std::move(loaded.commands));
   }
+  // Ctrl-C, a kill and the terminal closing all save and quit the same way.
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
+  std::signal(SIGHUP, OnInterrupt);
   try {
     return Play(options, std::move(script));
   } catch (const std::exception& failure) {

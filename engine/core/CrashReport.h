@@ -1,0 +1,17 @@
+#pragma once
+// Crash reports: a fatal signal (a segmentation fault, an abort, a bus error, an illegal
+// instruction, a floating-point trap) writes one report to standard error and to the game's
+// log file before the signal takes its default action (ending the process, with a core dump
+// where the system keeps them). The report names the program and its version, the signal, and
+// gives a backtrace of the thread that received it.
+
+#include <filesystem>
+#include <string_view>
+
+namespace engine::CrashReport {
+
+// Installs the handlers (once; a later call only changes the log file). `logFile` is appended
+// to; when it cannot be opened the report goes to standard error alone.
+void Install(const std::filesystem::path& logFile, std::string_view program, std::string_view version);
+
+}  // namespace engine::CrashReport
