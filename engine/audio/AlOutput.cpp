@@ -26,6 +26,12 @@ std::string DeviceSpecifier(ALCdevice* device) {
 // says, so that what is rendered depends on the game alone.
 constexpr ALCint NoHrtf[] = {ALC_HRTF_SOFT, ALC_FALSE};
 
+// OpenAL Soft applies its output limiter by default to integer outputs only; asking for it
+// keeps a float mix (many devices, and the loopback when a test asks) within full scale too.
+ALCint Limiter(bool on) {
+  return on ? ALC_TRUE : ALC_FALSE;
+}
+
 }  // namespace
 
 std::unique_ptr<AlOutput> AlOutput::OpenDevice(const std::string& name, std::string& why) {
@@ -34,7 +40,7 @@ std::unique_ptr<AlOutput> AlOutput::OpenDevice(const std::string& name, std::str
     why = name.empty() ? "no default sound device" : "no sound device \"" + name + "\"";
     return nullptr;
   }
-  ALCint attributes[] = {NoHrtf[0], NoHrtf[1], 0};
+  ALCint attributes[] = {NoHrtf[0], NoHrtf[1], ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
   ALCcontext* context = alcCreateContext(device, attributes);
   if (!context) {
     why = "the sound device \"" + DeviceSpecifier(device) + "\" refused a context";
@@ -54,7 +60,7 @@ std::unique_ptr<AlOutput> AlOutput::OpenDevice(const std::string& name, std::str
   return output;
 }
 
-std::unique_ptr<AlOutput> AlOutput::OpenLoopback(int sampleRate, std::string& why) {
+std::unique_ptr<AlOutput> AlOutput::OpenLoopback(int sampleRate, bool limiter, std::string& why) {
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
     why = "OpenAL has no ALC_SOFT_loopback";
     return nullptr;
@@ -87,6 +93,8 @@ std::unique_ptr<AlOutput> AlOutput::OpenLoopback(int sampleRate, std::string& wh
                          sampleRate,
                          NoHrtf[0],
                          NoHrtf[1],
+                         ALC_OUTPUT_LIMITER_SOFT,
+                         Limiter(limiter),
                          0};
   ALCcontext* context = alcCreateContext(device, attributes);
   if (!context) {

@@ -113,7 +113,7 @@ void Audio::OpenOutput(AudioOutput wanted) {
     wanted = AudioOutput::Loopback;
   }
   if (wanted == AudioOutput::Loopback) {
-    output = AlOutput::OpenLoopback(settings.loopbackSampleRate, why);
+    output = AlOutput::OpenLoopback(settings.loopbackSampleRate, settings.loopbackLimiter, why);
     if (output) {
       // The longest frame's worth (Time::MaxDeltaTime), so a frame renders in one piece.
       auto frames = static_cast<std::size_t>(

@@ -45,6 +45,12 @@ struct AudioSettings {
   std::string deviceName = {};
   // Frames per second of the loopback mix (a device mixes at its own rate).
   int loopbackSampleRate = 44100;
+  // OpenAL Soft's output limiter on the loopback's mix. A device always has it: when sounds
+  // that are each within range pile up past full scale, it turns the whole mix down for a moment
+  // instead of letting the peaks clip (the clips' levels leave headroom for the game's ordinary
+  // overlaps, so it acts only on rare pile-ups). It holds the mix back by its 1 ms look-ahead, so
+  // the loopback, whose mix is thrown away or measured by tests, has it only when asked.
+  bool loopbackLimiter = false;
 
   // From the configuration: "audio.output" (auto, device, loopback or none; e.g.
   // --set audio.output=none) and "audio.device" (a device name).

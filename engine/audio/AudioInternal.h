@@ -31,10 +31,10 @@ struct AudioVoice {
 class AlOutput {
  public:
   // The device of that name (empty: the system's default). Null, with the reason in `why`,
-  // when it cannot be opened.
+  // when it cannot be opened. Its mix goes through OpenAL Soft's output limiter.
   static std::unique_ptr<AlOutput> OpenDevice(const std::string& name, std::string& why);
-  // A loopback device mixing float stereo at `sampleRate`.
-  static std::unique_ptr<AlOutput> OpenLoopback(int sampleRate, std::string& why);
+  // A loopback device mixing float stereo at `sampleRate`; `limiter`: with the output limiter.
+  static std::unique_ptr<AlOutput> OpenLoopback(int sampleRate, bool limiter, std::string& why);
   ~AlOutput();
   AlOutput(const AlOutput&) = delete;
   AlOutput& operator=(const AlOutput&) = delete;

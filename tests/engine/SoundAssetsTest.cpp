@@ -1,6 +1,6 @@
 // Tests for the sounds and music the build synthesises (tools/soundgen) into the generated
-// assets: every clip is there as 16-bit mono PCM of at least its length, peaks near full scale
-// without clipping, the looped clips join their start without a click, the one-shots fade to
+// assets: every clip is there as 16-bit mono PCM of at least its length, peaks at its level in
+// the mix, the looped clips join their start without a click, the one-shots fade to
 // silence, and the coin rings at its first note.
 //
 // Index: a small WAV reader; the clips; looping; the coin.
@@ -94,13 +94,17 @@ void LoadClip(std::string_view path, Wav& wav) {
 struct Clip {
   const char* path;
   double minSeconds;
-  bool loops;  // played looped by the game
+  bool loops;     // played looped by the game
+  double peakDb;  // its level in the mix (tools/soundgen/Main.cpp)
 };
 constexpr Clip Clips[] = {
-    {"Audio/Sounds/Engine.wav", 1.0, true},    {"Audio/Sounds/Skid.wav", 0.9, true},
-    {"Audio/Sounds/Crash.wav", 1.0, false},    {"Audio/Sounds/MetalHit.wav", 0.6, false},
-    {"Audio/Sounds/Shutter.wav", 0.25, false}, {"Audio/Sounds/Coin.wav", 0.4, false},
-    {"Audio/Musics/Music.wav", 30.0, true},
+    {"Audio/Sounds/Engine.wav", 1.0, true, -18.0},
+    {"Audio/Sounds/Skid.wav", 0.9, true, -10.0},
+    {"Audio/Sounds/Crash.wav", 1.0, false, -7.0},
+    {"Audio/Sounds/MetalHit.wav", 0.6, false, -7.0},
+    {"Audio/Sounds/Shutter.wav", 0.25, false, -4.0},
+    {"Audio/Sounds/Coin.wav", 0.4, false, -8.0},
+    {"Audio/Musics/Music.wav", 30.0, true, -4.0},
 };
 
 TEST(SoundAssets, EveryClipIsMono16BitPcmOfItsLength) {
@@ -115,14 +119,14 @@ TEST(SoundAssets, EveryClipIsMono16BitPcmOfItsLength) {
   }
 }
 
-// Normalised to about -1 dBFS: loud enough, and never at the rails.
-TEST(SoundAssets, PeaksNearFullScaleWithoutClipping) {
+// Each clip peaks at its level in the mix, and never at the rails.
+TEST(SoundAssets, PeaksAtTheirLevelsWithoutClipping) {
   for (const Clip& clip : Clips) {
     Wav wav;
     ASSERT_NO_FATAL_FAILURE(LoadClip(clip.path, wav));
     double peakDb = 20.0 * std::log10(wav.Peak() / 32767.0);
     EXPECT_LT(wav.Peak(), 32767) << clip.path;
-    EXPECT_NEAR(peakDb, -1.0, 0.5) << clip.path;
+    EXPECT_NEAR(peakDb, clip.peakDb, 0.5) << clip.path;
   }
 }
 
