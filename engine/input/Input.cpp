@@ -59,11 +59,40 @@ void Input::Hold(const void* owner) {
   hidden = true;
 }
 
-void Input::Release(const void* owner) { std::erase(holders, owner); }
+void Input::Release(const void* owner) {
+  std::erase(holders, owner);
+  std::erase_if(heldWhile, [owner](const HeldWhile& hold) { return hold.owner == owner; });
+}
+
+void Input::HoldWhile(const void* owner, std::function<bool()> up) {
+  Release(owner);
+  Hold(owner);
+  heldWhile.push_back({owner, std::move(up)});
+}
+
+// ---- views over the game ---------------------------------------------------------------------
+
+void Input::Cover(const void* owner, std::function<bool(Vector2)> covers) {
+  Uncover(owner);
+  if (covers) views.push_back({owner, std::move(covers)});
+}
+
+void Input::Uncover(const void* owner) {
+  std::erase_if(views, [owner](const View& view) { return view.owner == owner; });
+}
+
+bool Input::Covered(Vector2 bottomLeftPixels) const {
+  return std::any_of(views.begin(), views.end(),
+                     [&](const View& view) { return view.covers(bottomLeftPixels); });
+}
 
 // ---- fed by the platform layer ---------------------------------------------------------------
 
 void Input::BeginFrame() {
+  // Pages that closed during the last frame let go now (by index: Release edits the list).
+  for (std::size_t i = heldWhile.size(); i-- > 0;) {
+    if (!heldWhile[i].up()) Release(heldWhile[i].owner);
+  }
   // What the holder kept is the game's again once it has been let go (its Up was the holder's).
   for (int i = 0; i < KeyCount; ++i) kept[i] = kept[i] && held[i];
   pointerKept = pointerKept && mouseHeld;
@@ -98,6 +127,8 @@ void Input::SetKey(KeyCode key, bool isHeld) {
 
 void Input::SetPointer(Vector2 topLeftPixels, bool isHeld) {
   mousePosition = {topLeftPixels.x, static_cast<float>(screenHeight) - topLeftPixels.y};
+  // A press that begins on a view over the game is the view's until it is let go.
+  if (isHeld && !mouseHeld && Covered(mousePosition)) pointerKept = true;
   if (isHeld != mouseHeld) (isHeld ? mouseDown : mouseUp) = true;
   mouseHeld = isHeld;
   // The pointer doubles as the first touch, so touch-driven code runs under a mouse or script.

@@ -3,9 +3,10 @@
 // headless runs) reports it at the start of each frame.
 //
 // Index: keys; the pointer (mouse or first touch) and touches; the screen; on-screen keyboard;
-// holding the input for a full-screen screen. "Down" and "Up" flags are true only during the
-// frame in which the change happened.
+// holding the input for a full-screen screen; views over the game that take their own touches.
+// "Down" and "Up" flags are true only during the frame in which the change happened.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,9 +104,28 @@ class Input {
   // changes nothing.
   void Hold(const void* owner);
   void Release(const void* owner);
+  // Holds for as long as `up` answers true, asked first thing every frame: for a page over the
+  // game that any path may close (the hold follows the page, not the path). Once it answers
+  // false the owner has let go, as if Release had been called at the end of the frame before.
+  void HoldWhile(const void* owner, std::function<bool()> up);
   // The game's queries answer nothing (from a Hold to the end of the last Release's frame).
   bool Held() const { return hidden; }
   UnheldInput Unheld() const { return UnheldInput(*this); }
+
+  // ---- views over the game ----------------------------------------------------------------
+  // A view drawn over part of the game (an advert banner) takes the touches that land on it, as
+  // a phone's banner view does: the game's own surface never hears them. A press that begins at
+  // a point that `covers` answers true for (pixels from the bottom left, asked at the press) is
+  // the view's until it is let go: the game's pointer and touch queries answer nothing for it,
+  // neither its Down, its moves nor its Up. The tap router, reading Unheld(), still picks there,
+  // where the view's own collider is the frontmost. A press that began elsewhere stays the
+  // game's when it slides over a view.
+  //
+  // One test per owner: Cover again replaces it; Uncover removes it. `owner` is only compared.
+  void Cover(const void* owner, std::function<bool(Vector2)> covers);
+  void Uncover(const void* owner);
+  // Some view takes a press at that point.
+  bool Covered(Vector2 bottomLeftPixels) const;
 
   // ---- fed by the platform layer -----------------------------------------------------------
   // Clears the per-frame flags; called first thing every frame.
@@ -127,7 +147,8 @@ class Input {
   bool held[KeyCount] = {};
   bool down[KeyCount] = {};
   bool up[KeyCount] = {};
-  // Pressed when a hold ended and not let go since: still the holder's (see Hold).
+  // Pressed when a hold ended and not let go since: still the holder's (see Hold). The pointer
+  // is also kept by a view that its press began on (see Cover).
   bool kept[KeyCount] = {};
   Vector2 mousePosition;
   bool mouseHeld = false, mouseDown = false, mouseUp = false;
@@ -137,7 +158,17 @@ class Input {
   bool keyboardOpen = false, keyboardDone = false, keyboardCanceled = false;
   std::string keyboardText;
   std::vector<const void*> holders;
+  struct HeldWhile {
+    const void* owner;
+    std::function<bool()> up;
+  };
+  std::vector<HeldWhile> heldWhile;
   bool hidden = false;
+  struct View {
+    const void* owner;
+    std::function<bool(Vector2)> covers;
+  };
+  std::vector<View> views;
 };
 
 }  // namespace engine

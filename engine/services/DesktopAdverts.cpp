@@ -104,7 +104,10 @@ DesktopAdverts::DesktopAdverts(Engine& engine, DesktopAdvertSettings settings)
     : engine(engine), settings(settings) {}
 
 // The engine's input outlives its modules.
-DesktopAdverts::~DesktopAdverts() { engine.Input().Release(this); }
+DesktopAdverts::~DesktopAdverts() {
+  engine.Input().Release(this);
+  engine.Input().Uncover(this);
+}
 
 void DesktopAdverts::Initialize(const AdProperties& given) {
   initialized = true;
@@ -162,6 +165,9 @@ void DesktopAdverts::CompleteBannerLoad(const std::string& name, unsigned long l
   }
   banner->loaded = true;
   BuildBanner(*banner);
+  // The banners take the presses that land on them; where they are is worked out at each press,
+  // so the screen's size is always the current one.
+  engine.Input().Cover(this, [this](Vector2 point) { return BannerAt(point.x, point.y); });
   UpdateBannerCamera();
 }
 
@@ -181,6 +187,14 @@ std::optional<DesktopAdverts::PixelRect> DesktopAdverts::BannerRect(
   const Input& input = engine.Input();
   return Place(banner->size, banner->position, banner->verticalOffset, input.ScreenWidth(),
                input.ScreenHeight());
+}
+
+bool DesktopAdverts::BannerAt(float x, float y) const {
+  return std::any_of(banners.begin(), banners.end(), [&](const Banner& banner) {
+    std::optional<PixelRect> rect = BannerRect(banner.name);
+    return rect && x >= rect->x && x < rect->x + rect->width && y >= rect->y &&
+           y < rect->y + rect->height;
+  });
 }
 
 std::vector<std::string> DesktopAdverts::BannerNames() const {

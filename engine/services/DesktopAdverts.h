@@ -19,7 +19,9 @@
 // own two cameras show it: the banners' (over the HUD, under the games service's own screens)
 // and, while an interstitial is up, the interstitial's (over everything, clearing the screen).
 // Both take their taps through the engine's tap router, so nothing beneath a banner or an
-// interstitial is tapped through it. The overlay is built at the first banner or interstitial
+// interstitial is tapped through it. A shown banner also takes the presses that begin on it
+// from the game (Input::Cover), as a phone's banner view takes the touches that land on it:
+// they steer nothing and drag nothing. The overlay is built at the first banner or interstitial
 // and its objects work in pixels / PixelsPerUnit, following the screen's size every frame.
 //
 // Sizes are in density-independent pixels (dp): the screen's shorter side counts 360 dp, the
@@ -99,6 +101,8 @@ class DesktopAdverts final : public EngineModule, public AdvertBridge {
   // Where the banner of that name shows now; none while it loads, after a failed load, or when
   // there is no such banner.
   std::optional<PixelRect> BannerRect(std::string_view instanceName) const;
+  // Some shown banner lies under that point (pixels from the bottom left).
+  bool BannerAt(float x, float y) const;
   // The names of the banners asked for and not removed (loaded or not), in the order asked.
   std::vector<std::string> BannerNames() const;
   // Banners asked for so far (ShowBannerRelative calls).

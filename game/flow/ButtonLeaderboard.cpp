@@ -4,6 +4,7 @@
 
 #include "engine/animation/Animator.h"
 #include "game/app/Global.h"
+#include "game/flow/Screens.h"
 #include "game/util/SceneLookup.h"
 #include "game/social/Soc.h"
 
@@ -14,6 +15,7 @@ void ButtonLeaderboard::Awake() {
 }
 
 void ButtonLeaderboard::OnTapReleased() {
+  if (!IsShown(*this, Screen::MainMenu)) return;
   Soc* social = global->Social();
   if (!social) throw std::logic_error("ButtonLeaderboard: the root has no module \"Social\"");
   if (!social->IsAuthenticated()) {

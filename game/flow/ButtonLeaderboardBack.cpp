@@ -2,6 +2,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
+#include "game/flow/Screens.h"
 #include "game/util/SceneLookup.h"
 
 namespace whirlix {
@@ -11,11 +12,12 @@ void ButtonLeaderboardBack::Start() {
 }
 
 void ButtonLeaderboardBack::Update() {
-  if (Engine().Input().GetKeyDown(engine::KeyCode::Escape)) PerformHiding();
+  if (Engine().Input().GetKeyDown(engine::KeyCode::Escape)) OnTapReleased();
 }
 
 void ButtonLeaderboardBack::OnTapReleased() {
-  PerformHiding();
+  // The panel stays drawn while it leaves; a second press then does nothing.
+  if (ShownScreen(*animator) == Screen::Leaderboard) PerformHiding();
 }
 
 void ButtonLeaderboardBack::PerformHiding() {

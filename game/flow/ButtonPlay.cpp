@@ -8,6 +8,7 @@
 #include "game/driving/Player.h"
 #include "game/driving/Steering.h"
 #include "game/util/SceneLookup.h"
+#include "game/flow/Screens.h"
 #include "game/flow/Ui.h"
 #include "game/profile/UserData.h"
 
@@ -21,6 +22,8 @@ void ButtonPlay::Start() {
 
 void ButtonPlay::OnTapReleased() {
   engine::Animator& screens = ui->Animator();
+  // Only on the main menu: a second tap while the menu leaves would count a second try.
+  if (ShownScreen(screens) != Screen::MainMenu) return;
   // This run's try is not counted yet: the tutorial shows while fewer than 4 are recorded.
   screens.SetBool("Show Tutorial", global->UserData()->ShowTutorial());
   screens.Play("Hide Main Menu");

@@ -7,6 +7,7 @@
 #include "engine/render/TextMesh.h"
 #include "game/app/Global.h"
 #include "game/audio/AudioMgr.h"
+#include "game/flow/Screens.h"
 #include "game/garage/Garage.h"
 #include "game/garage/GarageControl.h"
 #include "game/profile/UserData.h"
@@ -28,11 +29,13 @@ void ButtonGarageBuyVirtual::Awake() {
 }
 
 void ButtonGarageBuyVirtual::Update() {
-  if (Engine().Input().GetKeyDown(engine::KeyCode::Escape))
+  // The garage stays drawn while it closes; a second back key then does nothing.
+  if (Engine().Input().GetKeyDown(engine::KeyCode::Escape) && IsShown(*this, Screen::Garage))
     HideGarage(RequireAt<engine::Animator>(World(), "/Ui", Who), *garage, false);
 }
 
 void ButtonGarageBuyVirtual::OnTapReleased() {
+  if (!IsShown(*this, Screen::Garage)) return;
   UserData& profile = *global->UserData();
   // Refused silently: no message, no sound.
   if (!profile.SpendCoins(coins)) return;

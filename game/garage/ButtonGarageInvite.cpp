@@ -3,6 +3,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/flow/Screens.h"
 #include "game/garage/Garage.h"
 #include "game/garage/GarageControl.h"
 #include "game/util/SceneLookup.h"
@@ -19,11 +20,13 @@ void ButtonGarageInvite::Awake() {
 }
 
 void ButtonGarageInvite::Update() {
-  if (Engine().Input().GetKeyDown(engine::KeyCode::Escape))
+  // The garage stays drawn while it closes; a second back key then does nothing.
+  if (Engine().Input().GetKeyDown(engine::KeyCode::Escape) && IsShown(*this, Screen::Garage))
     HideGarage(RequireAt<engine::Animator>(World(), "/Ui", Who), *garage, false);
 }
 
 void ButtonGarageInvite::OnTapReleased() {
+  if (!IsShown(*this, Screen::Garage)) return;
   OnClickInvite();
 }
 

@@ -6,6 +6,7 @@
 #include "game/driving/PlatformRotation.h"
 #include "game/driving/Player.h"
 #include "game/driving/Steering.h"
+#include "game/flow/Screens.h"
 #include "game/flow/Ui.h"
 #include "game/garage/Garage.h"
 #include "game/garage/GarageControl.h"
@@ -23,7 +24,10 @@ void ButtonGarageSelect::Awake() {
 }
 
 void ButtonGarageSelect::Update() {
-  if (Engine().Input().GetKeyDown(engine::KeyCode::Escape)) HideGarage(false);
+  // The garage stays drawn while it closes; a second back key then does nothing.
+  if (Engine().Input().GetKeyDown(engine::KeyCode::Escape) && IsShown(*this, Screen::Garage)) {
+    HideGarage(false);
+  }
 }
 
 void ButtonGarageSelect::HideGarage(bool selectFocused) {
@@ -31,6 +35,7 @@ void ButtonGarageSelect::HideGarage(bool selectFocused) {
 }
 
 void ButtonGarageSelect::OnTapReleased() {
+  if (!IsShown(*this, Screen::Garage)) return;
   engine::World& world = World();
   Garage& garage = RequireAt<Garage>(world, "/Garage", Who);
   Steering& steering = RequireTagged(world, "Steering", Who).RequireComponent<Steering>();

@@ -1,7 +1,8 @@
 #pragma once
 // ButtonPrivacyPoilcy: the privacy-policy button. A tap hides the bottom banner, switches off
 // the HUD's camera on "/Ui" (so the HUD is neither drawn nor tapped) and shows the privacy
-// page; HudCanvas closes it again.
+// page, which holds the input from the game until it closes (its close control, or the back
+// key); HudCanvas closes it again.
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"

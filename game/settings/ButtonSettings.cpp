@@ -1,4 +1,5 @@
 #include "game/settings/ButtonSettings.h"
+#include "game/flow/Screens.h"
 #include "game/util/SceneLookup.h"
 
 #include <stdexcept>
@@ -10,6 +11,7 @@ namespace whirlix {
 
 void ButtonSettings::OnTapReleased() {
   engine::Animator& animator = RequireAt<engine::Animator>(World(), "/Ui", "ButtonSettings");
+  if (ShownScreen(animator) != Screen::MainMenu) return;
   // The parameter first: leaving the main menu goes where it points.
   animator.SetBool("Show Settings", true);
   animator.Play("Hide Main Menu");

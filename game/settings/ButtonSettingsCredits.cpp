@@ -4,6 +4,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/World.h"
+#include "game/flow/Screens.h"
 #include "game/util/SceneLookup.h"
 
 namespace whirlix {
@@ -13,6 +14,7 @@ void ButtonSettingsCredits::Start() {
 }
 
 void ButtonSettingsCredits::OnTapReleased() {
+  if (!IsShown(*this, Screen::Settings)) return;
   animator->Play("Show Credits");
 }
 

@@ -6,12 +6,14 @@
 #include "engine/render/TextMesh.h"
 #include "game/app/Global.h"
 #include "game/audio/AudioMgr.h"
+#include "game/flow/Screens.h"
 #include "game/profile/UserData.h"
 #include "game/util/SceneLookup.h"
 
 namespace whirlix {
 
 void ButtonSettingsMusic::OnTapReleased() {
+  if (!IsShown(*this, Screen::Settings)) return;
   Global& global = RequireAt<Global>(World(), "/Global", "ButtonSettingsMusic");
   AudioMgr& audio = global.RequireAudioMgr();
   audio.SetEnableMusic(!audio.EnableMusic());

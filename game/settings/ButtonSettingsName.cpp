@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/TextMesh.h"
 #include "game/app/Global.h"
+#include "game/flow/Screens.h"
 #include "game/profile/UserData.h"
 #include "game/util/SceneLookup.h"
 #include "game/util/Text.h"
@@ -25,9 +26,14 @@ void ButtonSettingsName::Start() {
 }
 
 void ButtonSettingsName::OnTapReleased() {
+  // The label shows on the main menu and the settings page; while they leave it does nothing.
+  Screen shown = ShownScreen(*this);
+  if (shown != Screen::MainMenu && shown != Screen::Settings) return;
   const std::string& name = global->UserData()->NickName();
   Engine().Input().OpenKeyboard(name.empty() ? std::string(NoNickName) : name);
   keyboard = true;
+  shownBefore = nick->Text();
+  preview.clear();
 }
 
 void ButtonSettingsName::Update() {
@@ -42,7 +48,16 @@ void ButtonSettingsName::Update() {
         .SetText(profile.IsNickNameGiven() ? profile.NickName() : std::string(NoNickName));
     keyboard = false;
   } else if (input.KeyboardOpen()) {
-    nick->SetText(FirstCharacters(input.KeyboardText(), NickNameLength));
+    // Someone else wrote the label while the player types (a sign-in that answered): that is
+    // what a cancelled edit goes back to.
+    if (nick->Text() != preview) shownBefore = nick->Text();
+    preview = FirstCharacters(input.KeyboardText(), NickNameLength);
+    nick->SetText(preview);
+  } else {
+    // Cancelled (Escape, or the keyboard closed without finishing): nothing was stored, so the
+    // label shows again what it showed before the edit.
+    if (nick->Text() == preview) nick->SetText(shownBefore);
+    keyboard = false;
   }
 }
 

@@ -3,7 +3,10 @@
 // on-screen keyboard with the current nickname; while the player types, the label shows the
 // first NickNameLength characters of the text; when the player finishes, the whole text becomes
 // the profile's nickname and the label shows it ("Anonymous" for an empty one). A keyboard the
-// player cancels stores nothing.
+// player cancels stores nothing, and the label shows again what it showed before the edit.
+// The label is tappable on the main menu and the settings page, only while one of them is shown.
+
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -27,8 +30,11 @@ class ButtonSettingsName final : public engine::Component {
   void OnTapReleased() override;
 
  private:
-  // A keyboard was opened by the last tap and not confirmed yet (a cancelled one stays).
+  // A keyboard was opened by the last tap and is still open.
   bool keyboard = false;
+  // What the label showed before the edit, and the preview last written on it.
+  std::string shownBefore;
+  std::string preview;
   // The text mesh of "/Ui/Name".
   engine::Ref<engine::TextMesh> nick;
   engine::Ref<Global> global;

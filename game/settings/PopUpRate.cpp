@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "game/app/Global.h"
+#include "game/flow/Screens.h"
 #include "game/flow/Ui.h"
 #include "game/profile/UserData.h"
 #include "game/util/SceneLookup.h"
@@ -20,6 +21,8 @@ void PopUpRate::Start() {
 }
 
 void PopUpRate::OnTapReleased() {
+  // The pop-up stays drawn while the results leave; a tap then would bring the menu over a run.
+  if (ShownScreen(ui->Animator()) != Screen::Results) return;
   global->UserData()->SetRated(true);
   Engine().Application().OpenURL(storeUrl);
   ui->ShowMainMenu();

@@ -49,6 +49,8 @@ TEST(ButtonPlay, TheCarIsResetWhenCrashedOrNotUnderTheAutopilot) {
     scene.LetTheCarStart();
     scene.Steer().SetAiEnabled(c.autopilot);
     if (c.crashed) scene.Car().Crash();
+    // A crash without the autopilot ended a run: the player came back to the main menu.
+    scene.Screens().Play("Show Main Menu");
     int resets = CarResets(scene);
     TapPlay(scene);
     EXPECT_EQ(CarResets(scene) - resets, c.reset ? 1 : 0) << label;

@@ -51,7 +51,7 @@ TEST(ButtonSettingsName, TypedNameIsPreviewedShortAndStoredWhole) {
   }
 }
 
-TEST(ButtonSettingsName, CancelledKeyboardStoresNothingAndLetsTheLabelGo) {
+TEST(ButtonSettingsName, CancelledKeyboardStoresNothingAndShowsTheLabelAsBefore) {
   SettingsScene scene;
   engine::Input& input = scene.game.engine.Input();
   auto& name = scene.Get<ButtonSettingsName>("/Ui/Name");
@@ -69,7 +69,7 @@ TEST(ButtonSettingsName, CancelledKeyboardStoresNothingAndLetsTheLabelGo) {
   scene.Press(engine::KeyCode::Escape);
   EXPECT_FALSE(input.KeyboardOpen());
   EXPECT_EQ(scene.Profile().NickName(), "Racer");
-  EXPECT_EQ(label.Text(), "Other") << "the last preview stays";
+  EXPECT_EQ(label.Text(), "Racer") << "the preview goes: nothing was stored";
 
   label.SetText("Written by the HUD");
   scene.game.RunFrames(3);
@@ -83,6 +83,39 @@ TEST(ButtonSettingsName, CancelledKeyboardStoresNothingAndLetsTheLabelGo) {
   scene.Press(engine::KeyCode::Return);
   EXPECT_EQ(scene.Profile().NickName(), "Again");
   EXPECT_EQ(label.Text(), "Again");
+}
+
+TEST(ButtonSettingsName, ACancelledEditGoesBackToWhatTheLabelLastShowed) {
+  struct Case {
+    const char* stored;
+    const char* shown;        // on the label when the keyboard opens
+    const char* writtenMidEdit;  // by someone else while the player types, or null
+    const char* after;
+  } cases[] = {
+      {"Racer", "Racer", nullptr, "Racer"},
+      {"", "Anonymous", nullptr, "Anonymous"},
+      // The sign-in answered while the player typed: its name is the one to show.
+      {"", "Anonymous", "Player 7", "Player 7"},
+  };
+  for (auto [stored, shown, writtenMidEdit, after] : cases) {
+    SCOPED_TRACE(std::string("shown \"") + shown + "\", written " +
+                 (writtenMidEdit ? writtenMidEdit : "-"));
+    SettingsScene scene;
+    auto& label = scene.Get<engine::TextMesh>("/Ui/Name");
+    scene.Profile().SetNickName(stored);
+    label.SetText(shown);
+    scene.Get<ButtonSettingsName>("/Ui/Name").OnTapReleased();
+    scene.game.engine.Input().TypeText("Typed");
+    scene.game.RunFrames(1);
+    if (writtenMidEdit) {
+      label.SetText(writtenMidEdit);
+      scene.game.RunFrames(1);
+      EXPECT_EQ(label.Text(), "Typed") << "the preview goes on while the keyboard is open";
+    }
+    scene.Press(engine::KeyCode::Escape);
+    EXPECT_EQ(label.Text(), after);
+    EXPECT_EQ(scene.Profile().NickName(), stored);
+  }
 }
 
 }  // namespace

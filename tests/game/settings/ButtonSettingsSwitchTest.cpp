@@ -50,6 +50,7 @@ TEST(ButtonSettingsSwitches, TapFlipsTheAudioAndCopiesItIntoProfileAndLabel) {
   };
   for (const Switch& under : Switches) {
     SettingsScene scene;
+    scene.Hud().Play("Show Settings");
     AudioMgr& audio = scene.Audio();
     UserData& profile = scene.Profile();
     for (auto [appliedBefore, storedBefore, after, word] : cases) {
@@ -66,8 +67,34 @@ TEST(ButtonSettingsSwitches, TapFlipsTheAudioAndCopiesItIntoProfileAndLabel) {
   }
 }
 
+TEST(ButtonSettingsSwitches, ActOnlyWhileTheSettingsPageIsShown) {
+  // The page stays drawn, and tappable, while it comes in and while it leaves.
+  struct Case {
+    const char* state;
+    bool flips;
+  } cases[] = {
+      {"Show Settings", true},
+      {"Hide Main Menu", false},
+      {"Hide Settings", false},
+      {"Show Credits", false},
+      {"Show Main Menu", false},
+  };
+  for (const Switch& under : Switches) {
+    for (auto [state, flips] : cases) {
+      SCOPED_TRACE(std::string(under.path) + " in " + state);
+      SettingsScene scene;
+      scene.Hud().Play(state);
+      AudioMgr& audio = scene.Audio();
+      under.tap(scene);
+      EXPECT_EQ((audio.*under.applied)(), !flips);
+      EXPECT_EQ((scene.Profile().*under.stored)(), !flips);
+    }
+  }
+}
+
 TEST(ButtonSettingsMusic, OffStopsTheMusicAndOnPlaysItAgain) {
   SettingsScene scene;
+  scene.Hud().Play("Show Settings");
   AudioMgr& audio = scene.Audio();
   ASSERT_TRUE(audio.MusicPlaying());
   auto& music = scene.Get<ButtonSettingsMusic>("/Ui/Settings/Page1/Music");
@@ -81,6 +108,7 @@ TEST(ButtonSettingsMusic, OffStopsTheMusicAndOnPlaysItAgain) {
 
 TEST(ButtonSettingsSfx, OffStopsEveryEffectAndOnBringsBackTheLoopedOnes) {
   SettingsScene scene;
+  scene.Hud().Play("Show Settings");
   AudioMgr& audio = scene.Audio();
   audio.PlaySound("Coin");
   ASSERT_TRUE(audio.IsPlayingSound("Engine"));
