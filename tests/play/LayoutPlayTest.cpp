@@ -151,10 +151,10 @@ bool Orange(const unsigned char* p) { return p[0] > 150 && p[1] > 50 && p[1] < 1
 
 TEST(LayoutPlay, ALongNicknameStaysInsideItsPill) {
   testing::TempDir sandbox;
-  // The name typed and confirmed: 200 letters, stored whole, shown cut in the top bar.
-  Shot shot = Screenshot(sandbox, "nickname", 1280, 720, 140,
-                         "60 tap /Ui/Name\n70 text " + std::string(200, 'M') +
-                             "\n80 keydown Return\n81 keyup Return\n");
+  // The name typed on the settings page and confirmed: 200 letters, shown cut in the top bar.
+  Shot shot = Screenshot(sandbox, "nickname", 1280, 720, 170,
+                         "100 tap /Ui/Menu/SettingsOpen\n140 tap /Ui/Name\n145 text " +
+                             std::string(200, 'M') + "\n150 keydown Return\n151 keyup Return\n");
   if (!shot.skipped.empty()) GTEST_SKIP() << shot.skipped;
   ASSERT_FALSE(shot.rgba.empty());
   // The top bar's row through the name: white ink only inside the pill (4.8 of the HUD's 10
