@@ -1,6 +1,7 @@
 #pragma once
-// Text layout, free of GL: a Font baked from a TrueType file into a coverage atlas, and
-// LayOutText, which turns UTF-8 text into glyph quads in the text's own units.
+// Text layout, free of GL: a Font (a TrueType file and its fallbacks) whose glyphs are baked
+// into a coverage atlas as texts need them, and LayOutText, which turns UTF-8 text into glyph
+// quads in the text's own units, fitted to a width when the style gives one.
 //
 // The text's units: one line is `characterSize` high, x runs right and y up, the origin sits
 // where the anchor says on the text's box (UpperLeft: the box's top left corner, MiddleCenter:
