@@ -1,6 +1,7 @@
 // Views over the game (Input::Cover): a press that begins on one is the view's until it is let
 // go, as a phone gives a touch to the view it lands on; the game hears none of it, while the
-// unheld input (the tap router's) does.
+// unheld input (the tap router's) does. And a page that holds the input for as long as it is up
+// (Input::HoldWhile), whatever closes it.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using engine::Vector2;
 
 // A view over the bottom 100 pixels of a 1280x720 screen (points from the bottom left).
 bool BottomStrip(Vector2 point) { return point.y < 100; }
-char banner;
+char banner, page;
 
 // What the game hears of the pointer in the current frame: "held", "down", "up", "touch".
 std::string Heard(const Input& input) {
@@ -78,6 +79,29 @@ TEST(InputCover, AnUncoveredViewTakesNothing) {
   input.BeginFrame();
   input.SetPointer({100, 680}, true);
   EXPECT_EQ(Heard(input), "held down touch");
+}
+
+TEST(InputHoldWhile, TheHoldFollowsThePageToTheEndOfTheFrameItClosesIn) {
+  Input input;
+  bool pageUp = true;
+  input.HoldWhile(&page, [&pageUp] { return pageUp; });
+  struct Frame {
+    bool escape;     // pressed this frame
+    bool closes;     // the page closes during this frame, after the key was read
+    bool gameHears;  // the game sees the key go down
+  } frames[] = {
+      {true, false, false},
+      {true, true, false},  // the key that closed the page is the page's alone
+      {true, false, true},
+  };
+  for (std::size_t i = 0; i < std::size(frames); ++i) {
+    input.BeginFrame();
+    input.SetKey(engine::KeyCode::Escape, frames[i].escape);
+    EXPECT_TRUE(input.Unheld().GetKeyDown(engine::KeyCode::Escape)) << "frame " << i;
+    if (frames[i].closes) pageUp = false;
+    EXPECT_EQ(input.GetKeyDown(engine::KeyCode::Escape), frames[i].gameHears) << "frame " << i;
+    input.SetKey(engine::KeyCode::Escape, false);
+  }
 }
 
 }  // namespace
