@@ -9,6 +9,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/storage/FileOps.h"
 
 namespace engine {
 
@@ -39,11 +40,9 @@ std::optional<std::filesystem::path> Resources::Resolve(std::string_view assetPa
 std::string Resources::ReadText(std::string_view assetPath) const {
   auto file = Resolve(assetPath);
   if (!file) throw AssetError(std::string(assetPath) + ": no such asset");
-  std::ifstream in(*file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) throw AssetError(std::string(assetPath) + ": cannot read the file");
-  return text.str();
+  FileRead read = ReadRegularFile(*file, MaxAssetTextBytes);
+  if (!read.Ok()) throw AssetError(std::string(assetPath) + ": " + read.reason);
+  return std::move(read.bytes);
 }
 
 std::vector<std::string> Resources::List(std::string_view folder, std::string_view extension) const {

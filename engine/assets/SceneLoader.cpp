@@ -326,9 +326,21 @@ void ReadComponents(Build& build, GameObject& object, const json& list) {
   }
 }
 
+// Levels from the top of the world down to `transform` (a top-level object is at 1).
+int DepthOf(const Transform* transform) {
+  int depth = 0;
+  for (; transform; transform = transform->Parent()) ++depth;
+  return depth;
+}
+
 GameObject& ReadObject(Build& build, const json& node, Transform* parent) {
   if (!node.is_object()) {
     build.Fail(parent ? &parent->GameObject() : nullptr, "", "expected an object, got " + Describe(node));
+  }
+  // Children are read by recursion; the cap keeps a hostile file from overflowing the stack.
+  if (DepthOf(parent) >= MaxObjectDepth) {
+    build.Fail(&parent->GameObject(), "\"children\"",
+               "objects nest deeper than " + std::to_string(MaxObjectDepth) + " levels");
   }
   for (const auto& [key, value] : node.items()) {
     if (!ObjectKeys.contains(key)) {
@@ -406,7 +418,46 @@ void Transactional(Build& build, std::vector<GameObject*>& roots, Body body) {
 
 }  // namespace
 
+namespace {
+
+// Throws when an array or object opens deeper than MaxAssetJsonDepth. Strings are skipped as
+// the parser reads them, so brackets inside them do not count.
+void CheckJsonDepth(std::string_view text, std::string_view file) {
+  int depth = 0;
+  std::size_t line = 1, column = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    ++column;
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    }
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > MaxAssetJsonDepth) {
+        throw AssetError(std::string(file) + ":" + std::to_string(line) + ":" +
+                         std::to_string(column) + ": arrays and objects nest deeper than " +
+                         std::to_string(MaxAssetJsonDepth) + " levels");
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+}
+
+}  // namespace
+
 json ParseAssetJson(std::string_view text, std::string_view file) {
+  CheckJsonDepth(text, file);
   try {
     return json::parse(text);
   } catch (const json::parse_error& error) {

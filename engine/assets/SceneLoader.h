@@ -18,7 +18,12 @@
 // Everything is checked: a bad file throws AssetError naming the file, the place and the
 // reason, and what was built of it is removed again. Nothing of a file wakes before all of it
 // is built and every reference is set.
+//
+// Nesting is bounded, so that a hostile or broken file cannot overflow the stack of the
+// recursive readers: JSON at most MaxAssetJsonDepth arrays and objects deep, objects at most
+// MaxObjectDepth levels below the top of their world (template copies counted).
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +38,15 @@ class Layers;
 class Resources;
 class World;
 
-// Parses JSON text; a syntax error throws AssetError "FILE:LINE:COLUMN: reason".
+// The game's assets nest JSON 13 deep and objects 6 deep; these leave ample room.
+inline constexpr int MaxAssetJsonDepth = 256;
+inline constexpr int MaxObjectDepth = 64;
+// The longest asset text file (scene, template, controller, configuration) that is read; the
+// largest the game ships is about 30 KiB.
+inline constexpr std::size_t MaxAssetTextBytes = 8 * 1024 * 1024;
+
+// Parses JSON text; a syntax error throws AssetError "FILE:LINE:COLUMN: reason", as does an
+// array or object that opens deeper than MaxAssetJsonDepth (checked before parsing).
 nlohmann::json ParseAssetJson(std::string_view text, std::string_view file);
 
 // Builds a scene document into `world`; answers its top-level objects.

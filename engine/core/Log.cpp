@@ -1,6 +1,12 @@
 #include "engine/core/Log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 
 namespace engine {
@@ -19,15 +25,50 @@ LogState& State() {
 
 }  // namespace
 
+std::string EscapeLogText(std::string_view text) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += Hex[byte >> 4];
+      out += Hex[byte & 0xF];
+    } else if (byte == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      // U+0080..U+009F, the C1 controls (U+0085 is a line break to some readers).
+      const auto low = static_cast<unsigned char>(text[++i]);
+      out += "\\u00";
+      out += Hex[low >> 4];
+      out += Hex[low & 0xF];
+    } else if (byte == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
+               (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::string FormatLogLine(std::string_view tag, std::string_view message) {
   std::string line;
   if (!tag.empty()) {
     line.reserve(tag.size() + message.size() + 3);
     line += '[';
-    line += tag;
+    line += EscapeLogText(tag);
     line += "] ";
   }
-  line += message;
+  line += EscapeLogText(message);
   return line;
 }
 
@@ -56,8 +97,36 @@ void Log::Write(LogLevel level, std::string_view tag, std::string_view message) 
 
 void Log::OpenFile(const std::filesystem::path& file) {
   CloseFile();
-  State().file = std::fopen(file.c_str(), "a");
-  if (!State().file) Warning("log", "cannot open " + file.string() + " for writing; logging to memory only");
+  auto refuse = [&](const std::string& why) {
+    Warning("log", "cannot log to " + file.string() + ": " + why + "; logging to memory only");
+  };
+  // O_NONBLOCK: opening a FIFO for writing would wait for a reader; with none it fails at once
+  // (ENXIO), and one with a reader is refused below.
+  int fd;
+  do {
+    fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int error = errno;
+    refuse(error == ENXIO ? std::string("it is a FIFO or socket, not a regular file")
+                          : std::string("cannot open: ") + std::strerror(error));
+    return;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    refuse("it is not a regular file");
+    return;
+  }
+  // A regular file never blocks; the flag is cleared so that writes behave as usual.
+  if (const int flags = ::fcntl(fd, F_GETFL); flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  State().file = ::fdopen(fd, "a");
+  if (!State().file) {
+    const int error = errno;
+    ::close(fd);
+    refuse(std::string("cannot open: ") + std::strerror(error));
+  }
 }
 
 void Log::CloseFile() {

@@ -2,6 +2,10 @@
 // The engine's debug log: single plain lines, optionally tagged by subsystem ("[prefs] ...").
 // The last lines are kept in memory for the state dump; once a data folder is known the lines
 // also go to <data dir>/whirlix.log. Warnings and errors are echoed to standard error.
+//
+// One message is always one line: messages quote text from outside (a member name of a
+// settings file, a script's path), so line breaks and other control characters in a message
+// are written as escapes (EscapeLogText) and can neither forge a line nor steer a terminal.
 
 #include <cstddef>
 #include <filesystem>
@@ -22,7 +26,9 @@ class Log {
   static void Error(std::string_view tag, std::string_view message);
   static void Write(LogLevel level, std::string_view tag, std::string_view message);
 
-  // Lines from now on are appended to this file as well. Failing to open it is itself logged.
+  // Lines from now on are appended to this file as well. Only a regular file is used (opened
+  // non-blocking, so a FIFO at the name cannot hang the game); failing to open it, or finding
+  // something else there, is itself logged and the log stays in memory and on standard error.
   static void OpenFile(const std::filesystem::path& file);
   static void CloseFile();
 
@@ -37,7 +43,13 @@ class Log {
   static constexpr std::size_t Capacity = 1000;
 };
 
-// Joins a tag and a message the way the log shows them: "[tag] message", or the message alone.
+// Joins a tag and a message the way the log shows them: "[tag] message", or the message alone,
+// both escaped by EscapeLogText.
 std::string FormatLogLine(std::string_view tag, std::string_view message);
+
+// `text` with each control character written as an escape: \n, \r and \t, other C0 codes and
+// DEL as \xNN, the C1 codes and the line and paragraph separators (U+2028, U+2029) as \uNNNN.
+// Everything else (other UTF-8, a backslash) is kept as it is.
+std::string EscapeLogText(std::string_view text);
 
 }  // namespace engine

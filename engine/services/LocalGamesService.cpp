@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/services/GamesOverlay.h"
+#include "engine/storage/FileOps.h"
 
 namespace engine {
 namespace {
@@ -141,14 +140,16 @@ void LocalGamesService::Seed(const nlohmann::json& document, const std::string& 
 }
 
 void LocalGamesService::SeedFile(GamesDatabase& db, const std::string& file, std::int64_t time) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    GamesLog(LogLevel::Error, "seed " + file + ": cannot be read; no players added");
+  // Through the safe reader: a FIFO named by --set social.seed=FILE must not hang the game.
+  // 100,000 players take about 5 MiB; the limit only stops a runaway file.
+  constexpr std::size_t MaxSeedFileBytes = 64 * 1024 * 1024;
+  FileRead read = ReadRegularFile(file, MaxSeedFileBytes);
+  if (!read.Ok()) {
+    GamesLog(LogLevel::Error,
+             "seed " + file + ": cannot be read (" + read.reason + "); no players added");
     return;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  nlohmann::json document = nlohmann::json::parse(text.str(), nullptr, false);
+  nlohmann::json document = nlohmann::json::parse(read.bytes, nullptr, false);
   if (document.is_discarded()) {
     GamesLog(LogLevel::Error, "seed " + file + ": not JSON; no players added");
     return;

@@ -1,7 +1,10 @@
 #include "engine/storage/FileOps.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +12,11 @@
 #include <string>
 
 namespace engine {
+
+int FileOps::Fstat(int fd, struct stat* status) {
+  return ::fstat(fd, status);
+}
+
 namespace {
 
 class PosixFileOps final : public FileOps {
@@ -82,6 +90,89 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     throw fail("cannot rename");
   }
   files.FsyncDirectory(file.parent_path());
+}
+
+namespace {
+
+// What a non-regular file is, for the message.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a plain file";
+}
+
+}  // namespace
+
+std::string DescribeSize(std::size_t bytes) {
+  constexpr std::size_t KiB = 1024, MiB = 1024 * KiB;
+  if (bytes >= MiB && bytes % MiB == 0) return std::to_string(bytes / MiB) + " MiB";
+  if (bytes >= KiB && bytes % KiB == 0) return std::to_string(bytes / KiB) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+FileRead ReadRegularFile(const std::filesystem::path& file, std::size_t maxBytes, FileOps& files) {
+  FileRead result;
+  auto failed = [&](FileRead::Status status, int error, const char* step) {
+    result.status = status;
+    result.error = error;
+    result.reason = std::string(step) + ": " + std::strerror(error);
+    return result;
+  };
+  int fd;
+  do {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. O_NOCTTY: a
+    // terminal device given as a file must not become the controlling terminal.
+    fd = files.Open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int error = errno;
+    return failed(error == ENOENT ? FileRead::Status::Missing : FileRead::Status::Failed, error,
+                  "cannot open");
+  }
+  struct stat status {};
+  if (files.Fstat(fd, &status) != 0) {
+    const int error = errno;
+    files.Close(fd);
+    return failed(FileRead::Status::Failed, error, "cannot examine");
+  }
+  if (!S_ISREG(status.st_mode)) {
+    files.Close(fd);
+    result.status = FileRead::Status::NotRegular;
+    result.reason = std::string("is ") + KindOf(status.st_mode) + ", not a regular file";
+    return result;
+  }
+  // The size fstat gives is a hint (the file may grow while it is read); the limit is enforced
+  // on what is read, one byte past it telling "too large" from "exactly the limit".
+  const std::size_t hint = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+  result.bytes.reserve(std::min(hint, maxBytes) + 1);
+  char buffer[16 * 1024];
+  for (;;) {
+    const std::size_t room = maxBytes + 1 - result.bytes.size();
+    const ssize_t got = files.Read(fd, buffer, std::min(sizeof buffer, room));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      files.Close(fd);
+      result.bytes.clear();
+      return failed(FileRead::Status::Failed, error, "cannot read");
+    }
+    if (got == 0) break;
+    result.bytes.append(buffer, static_cast<std::size_t>(got));
+    if (result.bytes.size() > maxBytes) {
+      files.Close(fd);
+      result.bytes.clear();
+      result.bytes.shrink_to_fit();
+      result.status = FileRead::Status::TooLarge;
+      result.reason = "is larger than " + DescribeSize(maxBytes);
+      return result;
+    }
+  }
+  files.Close(fd);  // read-only: a failing close loses nothing
+  result.status = FileRead::Status::Read;
+  return result;
 }
 
 }  // namespace engine

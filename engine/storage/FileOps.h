@@ -1,12 +1,19 @@
 #pragma once
 // The few POSIX calls the settings store makes, behind one seam so that a test can make any of
 // them fail (a full disk, a failing fsync, a refused rename) without a broken disk.
+//   FileOps             the calls
+//   DefaultFileOps      the real ones
+//   WriteFileAtomically replace a file with new bytes, all or nothing
+//   ReadRegularFile     read a whole file from outside, safely: no hang on a FIFO or device,
+//                       no unbounded memory for /dev/zero or a huge file
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -28,6 +35,8 @@ class FileOps {
   // Opens the folder, fsyncs it and closes it, so that a rename inside it survives a power cut.
   // An empty path means the current folder.
   virtual int FsyncDirectory(const std::filesystem::path& folder) = 0;
+  // fstat(2). Not pure, so that a test double need not forward it.
+  virtual int Fstat(int fd, struct stat* status);
 };
 
 // The real calls. One shared instance; it holds no state.
@@ -39,5 +48,33 @@ std::shared_ptr<FileOps> DefaultFileOps();
 // the step that failed and why; the temporary file is removed then and `file` is untouched.
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                          FileOps& files = *DefaultFileOps());
+
+// What ReadRegularFile found at a path.
+struct FileRead {
+  enum class Status {
+    Read,        // `bytes` holds the whole file
+    Missing,     // nothing at the path (ENOENT, a dangling symbolic link included)
+    NotRegular,  // a folder, FIFO, socket or device: never read, so it cannot block or flood
+    TooLarge,    // a regular file longer than the limit; read no further than the limit
+    Failed,      // open, fstat or read failed for another reason (EMFILE, EACCES, EIO, ...)
+  };
+  Status status = Status::Failed;
+  std::string bytes;
+  int error = 0;       // errno for Missing and Failed
+  std::string reason;  // for a log line, without the path: "cannot open: Too many open files",
+                       // "is a FIFO, not a regular file", "is larger than 1 MiB"
+
+  bool Ok() const { return status == Status::Read; }
+};
+
+// Reads a file that comes from outside the program (a profile, a script, a scene, a seed).
+// Opens it non-blocking, so that a FIFO with no writer answers at once instead of waiting
+// forever, accepts regular files only (checked with fstat on the open descriptor, so the check
+// and the read see the same file), and reads at most `maxBytes`. EINTR is retried.
+FileRead ReadRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
+                         FileOps& files = *DefaultFileOps());
+
+// "16 MiB", "1 KiB", "300 bytes": a size limit as the messages state it.
+std::string DescribeSize(std::size_t bytes);
 
 }  // namespace engine

@@ -23,7 +23,6 @@ namespace {
 constexpr std::string_view LogTag = "prefs";
 constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 constexpr mode_t FileMode = 0644;                         // before the umask
-constexpr std::size_t ReadChunk = 16 * 1024;              // bytes per read call
 
 // ---- Names and text helpers ----------------------------------------------------------------
 
@@ -46,6 +45,12 @@ bool Exists(const std::filesystem::path& file) {
   std::error_code ignored;
   // symlink_status: a dangling link still takes the name.
   return std::filesystem::exists(std::filesystem::symlink_status(file, ignored));
+}
+
+// A regular file under the name itself, not through a link.
+bool IsRegularFile(const std::filesystem::path& file) {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ignored));
 }
 
 // nlohmann's messages start "[json.exception.parse_error.101] parse error at line 1, ...";
@@ -131,50 +136,45 @@ SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<FileOps
 SettingsStore::ReadOutcome SettingsStore::ReadEntries(
     const std::filesystem::path& file, std::map<std::string, std::string, std::less<>>& entries,
     std::string& reason) {
-  int fd;
-  do {
-    fd = ops_->Open(file, O_RDONLY | O_CLOEXEC, 0);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == ENOENT) return ReadOutcome::Missing;
-    reason = "cannot open: " + ErrorText(errno);
-    return ReadOutcome::Unusable;
+  FileRead read = ReadRegularFile(file, MaxFileBytes, *ops_);
+  switch (read.status) {
+    case FileRead::Status::Read: break;
+    case FileRead::Status::Missing: return ReadOutcome::Missing;
+    // Too long for a profile: its bytes are what is wrong, as with a parse error.
+    case FileRead::Status::TooLarge: reason = "the file " + read.reason; return ReadOutcome::Damaged;
+    // The file may be fine: only reading it failed (or something else took the name). Moving
+    // it aside or writing over it could lose a good profile.
+    case FileRead::Status::NotRegular:
+      reason = "it " + read.reason;
+      readError_ = 0;
+      return ReadOutcome::Unreadable;
+    case FileRead::Status::Failed:
+      reason = read.reason;
+      readError_ = read.error;
+      return ReadOutcome::Unreadable;
   }
-  std::string text;
-  char buffer[ReadChunk];
-  for (;;) {
-    ssize_t got = ops_->Read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      reason = "cannot read: " + ErrorText(errno);
-      ops_->Close(fd);
-      return ReadOutcome::Unusable;
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ops_->Close(fd);  // read-only: a failing close loses nothing
+  const std::string& text = read.bytes;
 
   if (text.empty()) {
     reason = "the file is empty";
-    return ReadOutcome::Unusable;
+    return ReadOutcome::Damaged;
   }
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& error) {
     reason = ParseReason(error);
-    return ReadOutcome::Unusable;
+    return ReadOutcome::Damaged;
   }
   if (!document.is_object()) {
     reason = std::string("the top level is a JSON ") + document.type_name() + ", not an object";
-    return ReadOutcome::Unusable;
+    return ReadOutcome::Damaged;
   }
   entries.clear();
   for (const auto& [key, value] : document.items()) {
     if (!value.is_string()) {
       reason = "member \"" + key + "\" is a JSON " + value.type_name() + ", not a string";
-      return ReadOutcome::Unusable;
+      return ReadOutcome::Damaged;
     }
     entries.emplace(key, value.get<std::string>());
   }
@@ -203,6 +203,8 @@ LoadResult SettingsStore::Load() {
   entries_.clear();
   pendingKeepAside_.clear();
   dirty_ = false;
+  main_ = MainFile::NotGood;
+  held_.reset();
 
   // Each candidate in order of preference; the first good one wins and the rest are not read.
   // A later candidate is only tried when the earlier ones are missing or unusable, so an unread
@@ -219,6 +221,22 @@ LoadResult SettingsStore::Load() {
     if (outcome == ReadOutcome::Good) {
       entries_ = std::move(entries);
       result.source = index == 0 ? LoadSource::Main : LoadSource::Backup;
+      if (index == 0) main_ = MainFile::Good;
+      break;
+    }
+    if (outcome == ReadOutcome::Unreadable) {
+      // Not the backup in its place: an unread main file may be newer than the backup, and a
+      // save from the backup would replace it. Everything waits for a load that reads.
+      result.source = LoadSource::Unreadable;
+      main_ = MainFile::Unknown;
+      SaveResult held;
+      held.ok = false;
+      held.failedStep = SaveStep::LoadFailed;
+      held.error = readError_;
+      held.message = "read " + Shown(candidate) + ": " + ReplaceInvalidUtf8(reason);
+      held_ = std::move(held);
+      heldFile_ = candidate;
+      heldReason_ = ReplaceInvalidUtf8(reason);
       break;
     }
     int error;
@@ -228,7 +246,9 @@ LoadResult SettingsStore::Load() {
       pendingKeepAside_.push_back({candidate, reason});
     }
   }
-  if (!anyFound) {
+  if (result.source == LoadSource::Unreadable) {
+    // Decided in the loop.
+  } else if (!anyFound) {
     result.source = LoadSource::Missing;
   } else if (result.source == LoadSource::Missing) {
     result.source = LoadSource::Defaults;
@@ -251,6 +271,11 @@ LoadResult SettingsStore::Load() {
       Log::Warning(LogTag, "no usable settings in " + file_.string() + " or " +
                                Shown(candidates[1]) + "; starting from defaults");
       dirty_ = true;
+      break;
+    case LoadSource::Unreadable:
+      Log::Error(LogTag, "cannot read " + heldFile_.string() + ": " + heldReason_ +
+                             "; the files are left as they are and settings are not saved "
+                             "until they can be read; starting from defaults");
       break;
   }
   return result;
@@ -325,6 +350,12 @@ SaveResult SettingsStore::Fail(SaveStep step, int error, std::string_view what) 
 
 SaveResult SettingsStore::Save() {
   if (!dirty_ && pendingKeepAside_.empty()) return {};
+  if (held_) {
+    SaveResult refused = *held_;
+    Log::Error(LogTag, "not saving " + file_.string() + ": the settings there were not read (" +
+                           refused.message + "), and saving would replace them");
+    return refused;
+  }
 
   // An unusable file that Load could not rename must leave before anything replaces it.
   while (!pendingKeepAside_.empty()) {
@@ -390,9 +421,14 @@ SaveResult SettingsStore::Save() {
   fd = -1;
   if (closed != 0) return abandon(SaveStep::CloseTemp, errno, "close " + Shown(temp));
 
-  // The current file becomes the backup. Only when it exists: after a load from the backup the
-  // file was kept aside and the backup is the last good copy on disk, which must stay.
-  if (Exists(file_)) {
+  // The current file becomes the backup, but only a file known to be good. After a load from
+  // the backup (the file missing, a dangling link, or damaged and kept aside) the backup is the
+  // last good copy on disk and must stay until the new file is in place. A store that never
+  // loaded rotates a plain file it finds, as before.
+  const bool rotate = main_ == MainFile::Good ? Exists(file_)
+                      : main_ == MainFile::Unknown ? IsRegularFile(file_)
+                                                   : false;
+  if (rotate) {
     if (ops_->Unlink(backup) != 0 && errno != ENOENT) {
       return abandon(SaveStep::RemoveOldBackup, errno, "unlink old " + Shown(backup));
     }
@@ -403,6 +439,7 @@ SaveResult SettingsStore::Save() {
   if (ops_->Rename(temp, file_) != 0) {
     return abandon(SaveStep::Replace, errno, "rename " + Shown(temp) + " to " + Shown(file_));
   }
+  main_ = MainFile::Good;
   if (ops_->FsyncDirectory(folder) != 0) {
     return Fail(SaveStep::SyncFolder, errno,
                 "fsync folder " + (folder.empty() ? std::string(".") : folder.string()));

@@ -28,6 +28,10 @@ enum class LoadSource {
   Main,      // the file was good
   Backup,    // the file was missing or unusable and <file>.bak was good
   Defaults,  // something was there but nothing was usable: the store is empty
+  // A file is there but could not be read (not a damage: open or read failed, or it is a
+  // FIFO, device or folder). Nothing was moved; the store is empty and Save refuses
+  // (SaveStep::LoadFailed) until a Load succeeds, so the unread settings are never replaced.
+  Unreadable,
 };
 
 struct LoadResult {
@@ -38,6 +42,7 @@ struct LoadResult {
 
 enum class SaveStep {
   None,             // no failure
+  LoadFailed,       // the last Load could not read a file that is there (LoadSource::Unreadable)
   KeepAside,        // an unusable file that Load could not rename is still in the way
   CreateFolder,     // create_directories of the file's folder
   OpenTemp,         // open <file>.tmp for writing
@@ -64,10 +69,12 @@ class SettingsStore {
   explicit SettingsStore(std::filesystem::path file,
                          std::shared_ptr<FileOps> ops = DefaultFileOps());
 
-  // Replaces the entries with the file's. An unusable file (unreadable, empty, not JSON, not an
-  // object, a member that is not a string) is renamed to KeepAsideName and logged as a warning;
-  // then <file>.bak is tried the same way. A missing file is no error. After a load from Backup
-  // or Defaults the store is dirty, so the next Save writes a good file again.
+  // Replaces the entries with the file's. A damaged file (read whole, but empty, not JSON, not
+  // an object, a member that is not a string, or longer than MaxFileBytes) is renamed to
+  // KeepAsideName and logged as a warning; then <file>.bak is tried the same way. A missing
+  // file (ENOENT) is no error. Any other failure (EMFILE, EACCES, EIO, a FIFO or device at the
+  // name) moves nothing, is logged as an error and gives LoadSource::Unreadable. After a load
+  // from Backup or Defaults the store is dirty, so the next Save writes a good file again.
   LoadResult Load();
 
   bool HasKey(std::string_view key) const;
@@ -86,7 +93,9 @@ class SettingsStore {
 
   // Writes the entries only when dirty; a clean store answers {ok, written = false} without
   // touching the disk. Writes <file>.tmp, fsyncs and closes it, keeps the current file as
-  // <file>.bak, renames the tmp over the file and fsyncs the folder. On a failure the last good
+  // <file>.bak (only a file known to be good: one this store loaded or wrote, so a backup that
+  // is the last good copy is never replaced), renames the tmp over the file and fsyncs the
+  // folder. After an Unreadable load it refuses (SaveStep::LoadFailed) and touches nothing. On a failure the last good
   // file stays in place, the tmp is removed, an error is logged and the store stays dirty, so the
   // next Save tries again. A failed folder fsync is reported the same way although the new file
   // is already in place: it is not known to survive a power cut yet.
@@ -94,14 +103,20 @@ class SettingsStore {
 
   const std::filesystem::path& File() const { return file_; }
 
+  // The longest file Load reads. The game's profile is a few KiB; past this a file is damaged.
+  static constexpr std::size_t MaxFileBytes = 1024 * 1024;
+
  private:
   struct PendingKeepAside {
     std::filesystem::path file;
     std::string reason;
   };
 
-  // Reads and checks one file; Unusable comes with `reason` set for the log.
-  enum class ReadOutcome { Missing, Good, Unusable };
+  // Reads and checks one file; Damaged and Unreadable come with `reason` set for the log.
+  enum class ReadOutcome { Missing, Good, Damaged, Unreadable };
+  // What this store knows of the file at file_: nothing yet (no Load), a good file (loaded or
+  // written by it), or not a good one (Load found it missing or damaged).
+  enum class MainFile { Unknown, Good, NotGood };
   ReadOutcome ReadEntries(const std::filesystem::path& file,
                           std::map<std::string, std::string, std::less<>>& entries,
                           std::string& reason);
@@ -116,6 +131,12 @@ class SettingsStore {
   std::shared_ptr<FileOps> ops_;
   std::map<std::string, std::string, std::less<>> entries_;
   bool dirty_ = false;
+  MainFile main_ = MainFile::Unknown;
+  // Set by an Unreadable load: why, for the refusals of Save.
+  std::optional<SaveResult> held_;
+  std::filesystem::path heldFile_;  // the file that could not be read, and why
+  std::string heldReason_;
+  int readError_ = 0;  // errno of the last Unreadable outcome of ReadEntries (0: not a call's)
   // Unusable files whose rename failed at Load. Save moves them aside first, so that replacing
   // the file or its backup can never delete them.
   std::vector<PendingKeepAside> pendingKeepAside_;

@@ -203,7 +203,9 @@ int RunGame(int argc, const char* const* argv) {
   }
   engine::ScriptCursor script;
   if (options.script) {
-    engine::ParsedScript loaded = engine::LoadScript(*options.script);
+    // A --headless run draws nothing, so a script's screenshot is refused as --screenshot is.
+    const bool draws = !options.headless || options.renderOffscreen;
+    engine::ParsedScript loaded = engine::LoadScript(*options.script, draws);
     if (!loaded.Ok()) {
       std::cerr << "whirlix: " << loaded.error->Message(options.script->string()) << "\n";
       return 2;

@@ -56,7 +56,10 @@ AudioMgr::Effect* AudioMgr::Find(std::string_view id) {
 const AudioMgr::Effect* AudioMgr::Find(std::string_view id) const {
   auto found = audioSources.find(id);
   if (found != audioSources.end()) return &found->second;
-  engine::Log::Error("audio", "no sound clip \"" + std::string(id) + "\" in Audio/Sounds");
+  if (reportedMissing.emplace(id).second) {
+    engine::Log::Error("audio", "no sound clip \"" + std::string(id) +
+                                    "\" in Audio/Sounds; it stays silent (reported once)");
+  }
   return nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -87,7 +88,8 @@ class AudioMgr final : public engine::Component {
     engine::AudioSource* source = nullptr;  // a component of this object
     int timesPlayed = 0;
   };
-  // The effect of that id; null, with an error in the log, for an id that names no clip.
+  // The effect of that id; null for an id that names no clip, with an error in the log the
+  // first time that id is asked for (the engine loop asks every frame).
   Effect* Find(std::string_view id);
   const Effect* Find(std::string_view id) const;
   void Start(Effect& effect);
@@ -98,6 +100,8 @@ class AudioMgr final : public engine::Component {
   bool soundEnable = true;
   std::optional<std::string> currentMusicId;
   float musicVolume = 1;
+  // Ids already reported as naming no clip.
+  mutable std::set<std::string, std::less<>> reportedMissing;
 };
 
 }  // namespace whirlix

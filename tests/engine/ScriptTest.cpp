@@ -1,7 +1,11 @@
 #include "engine/platform/headless/Script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -193,6 +197,81 @@ TEST(ScriptTest, LoadScriptReadsFileAsWritten) {
   EXPECT_EQ(Describe(parsed.commands),
             Describe({Word(1, ScriptAction::Text, "a b", 3), Word(3, ScriptAction::Tap, "/B", 2)}));
   std::filesystem::remove(file);
+}
+
+TEST(ScriptTest, AByteOrderMarkStartsAScriptAndANulNeverEndsAFileName) {
+  using enum ScriptAction;
+  const std::string bom = "\xEF\xBB\xBF";
+  ParsedScript marked = ParseScript(bom + "0 tap /A\n1 quit\n");
+  ASSERT_TRUE(marked.Ok()) << marked.error->reason;
+  EXPECT_EQ(Describe(marked.commands), Describe({Word(0, Tap, "/A", 1), Word(1, Quit, "", 2)}));
+  // Only at the very start: elsewhere it is an unknown word.
+  EXPECT_FALSE(ParseScript("0 quit\n" + bom + "1 quit\n").Ok());
+
+  struct Case {
+    std::string text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {std::string("3 dump \"a") + '\0' + "b.json\"", "dump: FILE holds a NUL byte"},
+      {std::string("3 screenshot a") + '\0' + ".png", "screenshot: FILE holds a NUL byte"},
+  };
+  for (const Case& c : cases) {
+    ParsedScript parsed = ParseScript(c.text);
+    ASSERT_FALSE(parsed.Ok()) << ::testing::PrintToString(c.text);
+    EXPECT_EQ(parsed.error->line, 1);
+    EXPECT_EQ(parsed.error->reason, c.reason);
+  }
+}
+
+// A script is a file from outside: nothing but a regular file of a sane size is read, and what
+// it writes lands beside it.
+TEST(ScriptTest, LoadScriptReadsOnlyRegularFilesAndWritesBesideTheScript) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testing::TempDir()) / "whirlix-script-files";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "sub");
+  const fs::path fifo = folder / "fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const fs::path huge = folder / "huge.txt";
+  { std::ofstream create(huge); }
+  fs::resize_file(huge, MaxScriptBytes + 1);
+  struct Case {
+    fs::path file;
+    const char* reason;
+  };
+  const Case refused[] = {
+      {fifo, "cannot read script: it is a FIFO, not a regular file"},
+      {"/dev/zero", "cannot read script: it is a character device, not a regular file"},
+      {huge, "cannot read script: it is larger than 16 MiB"},
+  };
+  for (const Case& c : refused) {
+    ParsedScript parsed = LoadScript(c.file);
+    ASSERT_FALSE(parsed.Ok()) << c.file;
+    EXPECT_EQ(parsed.error->line, 0);
+    EXPECT_EQ(parsed.error->reason, c.reason);
+  }
+
+  const fs::path script = folder / "sub" / "run.txt";
+  std::ofstream(script) << "1 dump state.json\n2 screenshot \"shots/a b.png\"\n"
+                           "3 dump /tmp/abs.json\n4 tap /Ui/X\n";
+  ParsedScript parsed = LoadScript(script);
+  ASSERT_TRUE(parsed.Ok()) << parsed.error->Message(script.string());
+  using enum ScriptAction;
+  EXPECT_EQ(Describe(parsed.commands),
+            Describe({Word(1, Dump, (folder / "sub" / "state.json").string(), 1),
+                      Word(2, Screenshot, (folder / "sub" / "shots/a b.png").string(), 2),
+                      Word(3, Dump, "/tmp/abs.json", 3), Word(4, Tap, "/Ui/X", 4)}));
+
+  // A run that draws nothing refuses the first screenshot line of the file before it starts.
+  std::ofstream(script) << "9 screenshot late.png\n1 dump a.json\n5 screenshot early.png\n";
+  ParsedScript headless = LoadScript(script, false);
+  ASSERT_FALSE(headless.Ok());
+  EXPECT_EQ(headless.error->line, 1);
+  EXPECT_EQ(headless.error->reason,
+            "screenshot: needs rendering, which --headless skips; use --render-offscreen instead");
+  EXPECT_TRUE(LoadScript(script, true).Ok());
+  fs::remove_all(folder);
 }
 
 TEST(ScriptTest, CursorAnswersEachFrameInScriptOrder) {

@@ -1,11 +1,14 @@
 // SettingsStore against the real file system, in a fresh mkdtemp folder per test. Sections:
 //   Fixture and FaultyFileOps   helpers; the one fake is a FileOps that fails a chosen call
 //   Entries and file format     round trip, byte-stable files, dirty tracking, UTF-8 repair
-//   Load and recovery           where entries come from, unusable files kept aside, stray tmp
+//   Load and recovery           where entries come from, unusable files kept aside, stray tmp,
+//                               unreadable and special files left alone, saves held
 //   Save protocol               the backup rotation, a failure at each step, retried writes
 #include "engine/storage/SettingsStore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,9 +56,17 @@ class FaultyFileOps final : public FileOps {
   int faultErrno = EIO;
   std::size_t writeLimit = 0;  // > 0: each write moves at most this many bytes
   int interruptions = 0;       // the next this many writes fail with EINTR and move nothing
+  // Opening this file for reading fails with faultErrno, this many times (a process out of
+  // descriptors, EMFILE, for a moment).
+  fs::path failReadOf;
+  int readFailures = 0;
 
   int Open(const fs::path& file, int flags, mode_t mode) override {
     if (fault == Fault::OpenTemp && IsTemp(file)) return Failed(faultErrno);
+    if (readFailures > 0 && file == failReadOf && (flags & O_ACCMODE) == O_RDONLY) {
+      --readFailures;
+      return Failed(faultErrno);
+    }
     int fd = real_->Open(file, flags, mode);
     if (IsTemp(file)) tempFd_ = fd;
     wroteOnce_ = false;
@@ -461,6 +472,133 @@ TEST_F(SettingsStoreTest, ATmpFileLeftByACrashIsIgnoredAtLoad) {
   }
 }
 
+// A file that is there but could not be read may be perfectly good: nothing is moved, the backup
+// is not taken in its place, and no save replaces it until a load reads it.
+TEST_F(SettingsStoreTest, AFileThatCannotBeOpenedIsLeftAloneAndHoldsSavesUntilALoadReadsIt) {
+  struct Case {
+    const char* name;
+    bool failMain;  // else the main file is missing and the backup fails
+    int error;
+  };
+  const Case cases[] = {
+      {"out of descriptors", true, EMFILE},
+      {"system out of files", true, ENFILE},
+      {"permission denied", true, EACCES},
+      {"input/output error", true, EIO},
+      {"backup out of descriptors, no main", false, EMFILE},
+  };
+  const std::string mainText = "{\n  \"coins\": \"8\"\n}\n";
+  const std::string backupText = "{\n  \"coins\": \"5\"\n}\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    Log::Clear();
+    if (c.failMain) WriteBytes(main_, mainText);
+    WriteBytes(backup_, backupText);
+    const std::vector<std::string> before = FolderNames();
+
+    auto ops = std::make_shared<FaultyFileOps>();
+    ops->failReadOf = c.failMain ? main_ : backup_;
+    ops->readFailures = 1;
+    ops->faultErrno = c.error;
+    SettingsStore store(main_, ops);
+    LoadResult loaded = store.Load();
+    EXPECT_EQ(loaded.source, LoadSource::Unreadable);
+    EXPECT_TRUE(loaded.keptAside.empty());
+    EXPECT_TRUE(store.Entries().empty());
+    EXPECT_TRUE(Logged({"[prefs] ", "cannot read", std::strerror(c.error), "not saved"}));
+
+    // The game plays on from defaults; what it saves must not replace the unread profile.
+    store.SetString("coins", "2");
+    SaveResult refused = store.Save();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.failedStep, SaveStep::LoadFailed);
+    EXPECT_EQ(refused.error, c.error);
+    EXPECT_EQ(FolderNames(), before);
+    if (c.failMain) {
+      EXPECT_EQ(ReadBytes(main_), mainText);
+    }
+    EXPECT_EQ(ReadBytes(backup_), backupText);
+
+    // The next load reads: everything as it was, and saves work again.
+    LoadResult again = store.Load();
+    EXPECT_EQ(again.source, c.failMain ? LoadSource::Main : LoadSource::Backup);
+    EXPECT_EQ(store.GetString("coins"), c.failMain ? "8" : "5");
+    store.SetString("coins", "9");
+    ASSERT_TRUE(store.Save().ok);
+    EXPECT_EQ(Reload(main_), (Entries{{"coins", "9"}}));
+  }
+}
+
+// Special files at the names: none may block the load or fill memory, and none is moved or
+// replaced. A regular file past the size limit is damaged and kept aside like any other.
+TEST_F(SettingsStoreTest, SpecialFilesNeitherHangTheLoadNorAreReplacedAndHugeFilesAreKeptAside) {
+  enum class Kind { Fifo, DevZero, Folder, Huge };
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool atBackup;  // else at the main file, with a good backup beside it
+    LoadSource source;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"FIFO as the main file", Kind::Fifo, false, LoadSource::Unreadable, "is a FIFO"},
+      {"FIFO as the backup", Kind::Fifo, true, LoadSource::Unreadable, "is a FIFO"},
+      {"/dev/zero as the main file", Kind::DevZero, false, LoadSource::Unreadable,
+       "is a character device"},
+      {"a folder as the main file", Kind::Folder, false, LoadSource::Unreadable, "is a folder"},
+      {"a file past 1 MiB", Kind::Huge, false, LoadSource::Backup, "larger than 1 MiB"},
+  };
+  const std::string backupText = R"({"coins": "5"})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    Log::Clear();
+    const fs::path special = c.atBackup ? backup_ : main_;
+    if (!c.atBackup) WriteBytes(backup_, backupText);
+    switch (c.kind) {
+      case Kind::Fifo: ASSERT_EQ(::mkfifo(special.c_str(), 0600), 0) << std::strerror(errno); break;
+      case Kind::DevZero: fs::create_symlink("/dev/zero", special); break;
+      case Kind::Folder: fs::create_directory(special); break;
+      case Kind::Huge:
+        WriteBytes(special, "{\"coins\": \"" + std::string(SettingsStore::MaxFileBytes, '7') + "\"}");
+        break;
+    }
+    const fs::file_type type = fs::symlink_status(special).type();
+
+    SettingsStore store(main_);
+    LoadResult loaded = store.Load();
+    EXPECT_EQ(loaded.source, c.source);
+    EXPECT_TRUE(Logged({"[prefs] ", c.reason}));
+    store.SetString("coins", "2");
+    SaveResult saved = store.Save();
+    if (c.source == LoadSource::Unreadable) {
+      EXPECT_EQ(loaded.keptAside.size(), 0u);
+      EXPECT_EQ(saved.failedStep, SaveStep::LoadFailed);
+      EXPECT_EQ(fs::symlink_status(special).type(), type) << "left where it is";
+      if (!c.atBackup) {
+        EXPECT_EQ(ReadBytes(backup_), backupText);
+      }
+    } else {
+      ASSERT_EQ(loaded.keptAside.size(), 1u);
+      EXPECT_EQ(fs::file_size(loaded.keptAside[0]), SettingsStore::MaxFileBytes + 13);
+      EXPECT_TRUE(saved.ok) << saved.message;
+      EXPECT_EQ(Reload(main_), (Entries{{"coins", "2"}}));
+    }
+  }
+}
+
+TEST_F(SettingsStoreTest, AFileOfExactlyTheSizeLimitLoads) {
+  const std::string padding(SettingsStore::MaxFileBytes - std::string(R"({"k": ""})").size(), 'p');
+  WriteBytes(main_, R"({"k": ")" + padding + R"("})");
+  ASSERT_EQ(fs::file_size(main_), SettingsStore::MaxFileBytes);
+  SettingsStore store(main_);
+  EXPECT_EQ(store.Load().source, LoadSource::Main);
+  EXPECT_EQ(store.GetString("k").size(), padding.size());
+}
+
 // ---- Save protocol ---------------------------------------------------------------------------
 
 TEST_F(SettingsStoreTest, EachSaveKeepsThePreviousMainFileAsBackup) {
@@ -531,6 +669,53 @@ TEST_F(SettingsStoreTest, AFailureAtAnyStepKeepsTheLastGoodFileAndTheNextSaveRet
     EXPECT_EQ(Reload(main_), (Entries{{"laps", "3"}, {"name", "Ann"}}));
     EXPECT_EQ(ReadBytes(backup_), lastGood);
     EXPECT_FALSE(fs::exists(temp_));
+  }
+}
+
+// When the backup is the last good copy (the main name missing, dangling or kept aside), a save
+// leaves it alone until the new main file is in place, and a failed save leaves it too.
+TEST_F(SettingsStoreTest, ASaveNeverRemovesTheLastGoodCopyBeforeTheNewFileIsInPlace) {
+  enum class Main { Missing, Dangling, Damaged };
+  struct Case {
+    const char* name;
+    Main main;
+  };
+  const Case cases[] = {
+      {"no main file", Main::Missing},
+      {"a dangling link as the main file", Main::Dangling},
+      {"a damaged main file", Main::Damaged},
+  };
+  const std::string backupText = "{\n  \"coins\": \"8\"\n}\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    WriteBytes(backup_, backupText);
+    if (c.main == Main::Dangling) fs::create_symlink(folder_ / "gone.json", main_);
+    if (c.main == Main::Damaged) WriteBytes(main_, "{\"coins\": ");
+
+    auto ops = std::make_shared<FaultyFileOps>();
+    SettingsStore store(main_, ops);
+    ASSERT_EQ(store.Load().source, LoadSource::Backup);
+    EXPECT_EQ(store.GetString("coins"), "8");
+    store.SetString("coins", "9");
+
+    ops->fault = Fault::Replace;
+    EXPECT_EQ(store.Save().failedStep, SaveStep::Replace);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backup_)));
+    EXPECT_EQ(ReadBytes(backup_), backupText);
+
+    ops->fault = Fault::None;
+    ASSERT_TRUE(store.Save().ok);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(main_)));
+    EXPECT_EQ(Reload(main_), (Entries{{"coins", "9"}}));
+    EXPECT_EQ(ReadBytes(backup_), backupText) << "still the last good copy before this save";
+
+    // From here on the main file is this store's own: the rotation resumes.
+    const std::string saved = ReadBytes(main_);
+    store.SetString("coins", "10");
+    ASSERT_TRUE(store.Save().ok);
+    EXPECT_EQ(ReadBytes(backup_), saved);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/core/EditDistance.h"
+#include "engine/storage/FileOps.h"
 
 // Contents: the command words, reading one line word by word, the checks for each kind of
 // argument, the parser, the file loader, the cursor.
@@ -249,6 +250,10 @@ std::string ParseLine(std::string_view line, ScriptCommand& command) {
       const std::string_view what = command.action == ScriptAction::Tap ? "PATH" : "FILE";
       if (!nextArgument(what, command.argument)) return error;
       if (command.argument.empty()) return name + ": " + std::string(what) + " is empty";
+      // The system would take the name as ending at the NUL: a file the script did not name.
+      if (command.action != ScriptAction::Tap &&
+          command.argument.find('\0') != std::string::npos)
+        return name + ": FILE holds a NUL byte";
       if (!noMore()) return error;
       return {};
     }
@@ -312,6 +317,8 @@ std::string ScriptError::Message(const std::string& file) const {
 
 ParsedScript ParseScript(std::string_view text) {
   ParsedScript parsed;
+  // Editors on Windows start UTF-8 files with a byte-order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int lineNumber = 0;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
@@ -335,24 +342,42 @@ ParsedScript ParseScript(std::string_view text) {
   return parsed;
 }
 
-ParsedScript LoadScript(const std::filesystem::path& file) {
-  auto failed = [](int error) {
+ParsedScript LoadScript(const std::filesystem::path& file, bool draws) {
+  FileRead read = ReadRegularFile(file, MaxScriptBytes);
+  if (!read.Ok()) {
     ParsedScript parsed;
-    parsed.error = ScriptError{0, std::string("cannot read script: ") + std::strerror(error)};
+    const bool systemError =
+        read.status == FileRead::Status::Missing || read.status == FileRead::Status::Failed;
+    parsed.error = ScriptError{0, "cannot read script: " + (systemError
+                                                               ? std::string(std::strerror(read.error))
+                                                               : "it " + read.reason)};
     return parsed;
-  };
-  errno = 0;
-  std::FILE* stream = std::fopen(file.c_str(), "rb");
-  if (!stream) return failed(errno);
-  std::string text;
-  char buffer[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, count);
-  // A folder opens but cannot be read (EISDIR).
-  const int readError = std::ferror(stream) ? (errno != 0 ? errno : EIO) : 0;
-  std::fclose(stream);
-  if (readError != 0) return failed(readError);
-  return ParseScript(text);
+  }
+  ParsedScript parsed = ParseScript(read.bytes);
+  if (!parsed.Ok()) return parsed;
+  if (!draws) {
+    // As the command line's --screenshot: saying so now beats a missing file at exit. The
+    // commands are in frame order; the first such line of the file is the one reported.
+    int first = 0;
+    for (const ScriptCommand& command : parsed.commands) {
+      if (command.action == ScriptAction::Screenshot && (first == 0 || command.line < first))
+        first = command.line;
+    }
+    if (first != 0) {
+      ParsedScript refused;
+      refused.error = ScriptError{
+          first, "screenshot: needs rendering, which --headless skips; use --render-offscreen instead"};
+      return refused;
+    }
+  }
+  const std::filesystem::path folder = file.parent_path();
+  for (ScriptCommand& command : parsed.commands) {
+    if (command.action != ScriptAction::Dump && command.action != ScriptAction::Screenshot)
+      continue;
+    const std::filesystem::path target(command.argument);
+    if (target.is_relative() && !folder.empty()) command.argument = (folder / target).string();
+  }
+  return parsed;
 }
 
 ScriptCursor::ScriptCursor(std::vector<ScriptCommand> commands) : commands(std::move(commands)) {

@@ -20,7 +20,9 @@
 // STRING, PATH and FILE may be written "in double quotes", with \" and \\ as the only escapes;
 // that is how to keep a '#', a space inside a PATH or FILE, or spaces at either end of a STRING.
 // Unquoted, a STRING is the rest of the line before any comment, without surrounding blanks.
+// A FILE may not hold a NUL byte. A UTF-8 byte-order mark at the very start is skipped.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -76,9 +78,17 @@ struct ParsedScript {
 };
 
 ParsedScript ParseScript(std::string_view text);
+
+// The longest script file LoadScript reads.
+inline constexpr std::size_t MaxScriptBytes = 16 * 1024 * 1024;
+
 // Reads and parses the file; a file that cannot be read is an error on line 0 with the reason
-// the system gives ("cannot read script: No such file or directory").
-ParsedScript LoadScript(const std::filesystem::path& file);
+// the system gives ("cannot read script: No such file or directory"), as is anything but a
+// regular file (a FIFO, /dev/zero) and a file longer than MaxScriptBytes. A relative FILE of
+// dump and screenshot is made relative to the script's own folder, so a replayed script writes
+// beside itself wherever it is started from. When the run draws nothing (`draws` false: a
+// --headless run), a screenshot line is an error at its line, before the first frame.
+ParsedScript LoadScript(const std::filesystem::path& file, bool draws = true);
 
 // Hands the frame loop the commands of each frame. A tap's release at FRAME+1 is the loop's to
 // schedule; the cursor answers the commands exactly as the script gives them.

@@ -2,6 +2,7 @@
 // clock): the effect table, the music channel, the two switches and the global pitch.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -205,6 +206,26 @@ TEST(AudioMgr, IdsAreExactAndAnUnknownOneTouchesNothing) {
   engine::Log::Clear();
   scene.audio->PlaySound("coin");
   EXPECT_TRUE(engine::Log::Recent().empty()) << "with effects off the id is not even looked up";
+}
+
+// The car asks for its sounds every frame; a clip missing from the assets is one line in the
+// log, not sixty a second.
+TEST(AudioMgr, AMissingClipIsReportedOnceHoweverOftenItIsAsked) {
+  AudioScene scene;
+  scene.StartUp();
+  engine::Log::Clear();
+  for (int frame = 0; frame < 100; ++frame) {
+    scene.audio->SetSoundVolume("Skidd", 0.5f);
+    (void)scene.audio->IsPlayingSound("Skidd");
+    if (frame % 10 == 0) scene.audio->PlaySound("Horn");
+  }
+  std::map<std::string, int> reports;
+  for (const std::string& line : engine::Log::Recent()) {
+    for (const char* id : {"Skidd", "Horn"}) {
+      if (line.find("no sound clip \"" + std::string(id) + "\"") != std::string::npos) ++reports[id];
+    }
+  }
+  EXPECT_EQ(reports, (std::map<std::string, int>{{"Horn", 1}, {"Skidd", 1}}));
 }
 
 TEST(AudioMgr, TwoClipsOfOneNameStopInitAtTheSecond) {
