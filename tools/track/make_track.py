@@ -9,7 +9,8 @@ stand a few loose obstacles and harmless metal drums, and the coins lie on the r
 doorway's post, or beside a drum.
 
 Run it after changing the layout below; it rewrites the platform's track objects and the
-steering's checkpoint list, and leaves every other object of the scene as it is.
+steering's checkpoint list, sizes the gate template's doorway, and leaves every other object of
+the scene as it is.
 
     tools/track/make_track.py [assets/scenes/MainMenu.json]
 """
@@ -24,8 +25,9 @@ ROW_ANGLES = [150, 60, -30, -120]
 # Radius of each row's doorway (its centre): never two alike in a row, so that a car held at
 # one doorway's radius meets the next wall.
 DOOR_RADII = [0.47, 0.66, 0.49, 0.69]
-# Clear width of a doorway between its posts (world units); keep in step with Track/Gate.json.
-DOOR_WIDTH = 0.18
+# Clear width of a doorway between its posts (world units); the gate template's checkpoint,
+# finish line, posts and radar are sized from it too.
+DOOR_WIDTH = 0.20
 POST_RADIUS = 0.008
 # The walls run from the infield's kerb to just inside the rim.
 WALL_INNER = 0.30
@@ -102,8 +104,35 @@ def coins():
         for angle, radius in COINS]}
 
 
+def size_gate(path):
+    """Sizes the gate template's doorway: the checkpoint across it, the finish line's checks,
+    the posts at its edges and the radar just outside the outer post."""
+    with open(path) as f:
+        gate = json.load(f)
+    post = DOOR_WIDTH / 2 + POST_RADIUS
+    for child in gate["children"]:
+        if child["name"] == "Checkpoint":
+            child["components"][0]["size"] = [0.03, 0.1, DOOR_WIDTH]
+        elif child["name"] == "Radar":
+            child["position"] = [0.04, 0, round(post + 0.03, 4)]
+        elif child["name"] == "Posts":
+            for side, z in zip(child["children"], (-post, post)):
+                side["position"] = [0, 0, round(z, 4)]
+        elif child["name"] == "Finish":
+            line, checks = child["children"][0], child["children"][1:]
+            line["components"][0]["size"][2] = DOOR_WIDTH
+            each = DOOR_WIDTH / len(checks)
+            for i, check in enumerate(checks):
+                check["position"][2] = round(-DOOR_WIDTH / 2 + each * (i + 0.5), 4)
+                check["components"][0]["size"][2] = round(each, 4)
+    with open(path, "w") as f:
+        json.dump(gate, f, indent=2)
+        f.write("\n")
+
+
 def main():
     path = sys.argv[1] if len(sys.argv) > 1 else "assets/scenes/MainMenu.json"
+    size_gate(path.replace("scenes/MainMenu.json", "templates/Track/Gate.json"))
     with open(path) as f:
         scene = json.load(f)
     base = next(o for o in scene["objects"] if o["name"] == "Base")
