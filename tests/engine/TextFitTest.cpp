@@ -13,6 +13,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/render/Graphemes.h"
 #include "engine/render/TextLayout.h"
+#include "support/TestEngine.h"
 
 namespace whirlix::enginetest {
 namespace {
@@ -24,12 +25,7 @@ using engine::TextAnchor;
 using engine::TextBox;
 using engine::TextStyle;
 
-std::filesystem::path HudFont() {
-  for (const auto& root : engine::Resources::DefaultRoots()) {
-    if (std::filesystem::is_regular_file(root / "fonts/Hud.ttf")) return root / "fonts/Hud.ttf";
-  }
-  return {};
-}
+using testing::HudFont;
 
 // Installed fonts with CJK and emoji (fonts-droid-fallback, fonts-symbola).
 const std::filesystem::path CjkFont = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";

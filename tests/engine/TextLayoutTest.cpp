@@ -11,6 +11,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/render/TextLayout.h"
+#include "support/TestEngine.h"
 
 namespace whirlix::enginetest {
 namespace {
@@ -21,13 +22,7 @@ using engine::LayOutText;
 using engine::TextAnchor;
 using engine::TextBox;
 
-// The HUD's font as the build copies it into the generated assets.
-std::filesystem::path HudFont() {
-  for (const auto& root : engine::Resources::DefaultRoots()) {
-    if (std::filesystem::is_regular_file(root / "fonts/Hud.ttf")) return root / "fonts/Hud.ttf";
-  }
-  return {};
-}
+using testing::HudFont;
 
 class TextLayoutTest : public ::testing::Test {
  protected:

@@ -40,6 +40,13 @@ std::filesystem::path TestData(const std::string& name) {
   return std::filesystem::path(WHIRLIX_TEST_DATA) / name;
 }
 
+std::filesystem::path HudFont() {
+  for (const auto& root : engine::Resources::DefaultRoots()) {
+    if (std::filesystem::is_regular_file(root / "fonts/Hud.ttf")) return root / "fonts/Hud.ttf";
+  }
+  return {};
+}
+
 TestEngine::TestEngine(std::vector<std::filesystem::path> extraAssetRoots,
                        std::vector<std::pair<std::string, std::string>> overrides,
                        std::filesystem::path dataDirOverride)

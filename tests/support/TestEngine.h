@@ -31,6 +31,9 @@ class TempDir {
 // tests/data/<name>.
 std::filesystem::path TestData(const std::string& name);
 
+// The HUD's font as the build copies it into the generated assets; empty when it is missing.
+std::filesystem::path HudFont();
+
 // A platform whose frames last exactly what the test says (the last duration repeats).
 class StepPlatform final : public engine::Platform {
  public:
