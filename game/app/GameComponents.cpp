@@ -24,6 +24,7 @@
 #include "game/flow/ButtonLeaderboardBack.h"
 #include "game/flow/ButtonMenu.h"
 #include "game/flow/ButtonPlay.h"
+#include "game/flow/DefaultControl.h"
 #include "game/flow/ButtonRestart.h"
 #include "game/flow/Ui.h"
 #include "game/garage/ButtonGarage.h"
@@ -74,6 +75,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<ButtonLeaderboardBack>("ButtonLeaderboardBack");
   ComponentRegistry::Register<ButtonMenu>("ButtonMenu");
   ComponentRegistry::Register<ButtonPlay>("ButtonPlay");
+  ComponentRegistry::Register<DefaultControl>("DefaultControl");
   ComponentRegistry::Register<ButtonRestart>("ButtonRestart");
   ComponentRegistry::Register<ButtonLink>("ButtonLink");
   ComponentRegistry::Register<ButtonPrivacyPoilcy>("ButtonPrivacyPoilcy");

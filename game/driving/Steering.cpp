@@ -41,9 +41,10 @@ void Steering::Update() {
     }
   } else if (!input.AnyKey()) {
     EaseBack();
-  } else if (input.GetKey(engine::KeyCode::LeftArrow)) {
+  } else if (input.GetKey(engine::KeyCode::LeftArrow) || input.GetKey(engine::KeyCode::A)) {
+    // A and D steer as the arrows do, for a desktop player's left hand.
     direction = Direction::Left;
-  } else if (input.GetKey(engine::KeyCode::RightArrow)) {
+  } else if (input.GetKey(engine::KeyCode::RightArrow) || input.GetKey(engine::KeyCode::D)) {
     direction = Direction::Right;
   }
   engine::Transform& transform = Transform();

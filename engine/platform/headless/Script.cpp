@@ -41,7 +41,7 @@ constexpr std::array<ActionInfo, 12> Actions = {{
 }};
 
 // The names of the keys that are more than a letter, as they are stored.
-constexpr std::array<std::string_view, 4> NamedKeys = {"Left", "Right", "Escape", "Return"};
+constexpr std::array<std::string_view, 5> NamedKeys = {"Left", "Right", "Escape", "Return", "Space"};
 
 // A tap also releases at FRAME + 1, which must still be a frame number.
 constexpr long long MaxFrame = std::numeric_limits<long long>::max() - 1;
@@ -203,7 +203,7 @@ std::string ReadKey(std::string_view word, std::string& key) {
     key = std::string(1, Lower(word[0]));
     return {};
   }
-  return "unknown key " + Quoted(word) + "; keys are Left, Right, Escape, Return or a letter";
+  return "unknown key " + Quoted(word) + "; keys are Left, Right, Escape, Return, Space or a letter";
 }
 
 // Parses one line that is not blank or a comment; answers what is wrong, or an empty string.

@@ -71,7 +71,7 @@ class SteeringScene {
 
   // Releases every key the tests use, then holds `keys`.
   void Hold(std::initializer_list<KeyCode> keys) {
-    for (KeyCode key : {KeyCode::LeftArrow, KeyCode::RightArrow, KeyCode::A}) {
+    for (KeyCode key : {KeyCode::LeftArrow, KeyCode::RightArrow, KeyCode::A, KeyCode::D, KeyCode::B}) {
       Input().SetKey(key, false);
     }
     for (KeyCode key : keys) Input().SetKey(key, true);
@@ -229,10 +229,13 @@ TEST(Steering, UpdateReadsKeysAndTouchesAndEasesOnlyWhenNothingIsHeld) {
        h,
        Direction::Left,
        30},
-      {"another key", false, {KeyCode::A}, {}, 1280, h, Direction::None, 30},
+      {"another key", false, {KeyCode::B}, {}, 1280, h, Direction::None, 30},
+      {"A steers as the left arrow", false, {KeyCode::A}, {}, 1280, h, Direction::Left, 30},
+      {"D steers as the right arrow", false, {KeyCode::D}, {}, 1280, h, Direction::Right, 30},
+      {"D and the left arrow", false, {KeyCode::D, KeyCode::LeftArrow}, {}, 1280, h, Direction::Left, 30},
       {"another key and right",
        false,
-       {KeyCode::A, KeyCode::RightArrow},
+       {KeyCode::B, KeyCode::RightArrow},
        {},
        1280,
        h,
