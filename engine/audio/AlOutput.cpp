@@ -3,6 +3,10 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "engine/audio/AudioInternal.h"
 
@@ -34,8 +38,27 @@ ALCint Limiter(bool on) {
 
 }  // namespace
 
+// Runs `open` with standard error sent to /dev/null: the sound libraries under OpenAL (ALSA's
+// above all) print a screenful of their own lines when there is no sound card, where the game
+// says it in one line of its log.
+template <class Open>
+auto Quietly(Open open) {
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+  auto result = open();
+  std::fflush(stderr);
+  if (saved >= 0) {
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+  }
+  if (null >= 0) ::close(null);
+  return result;
+}
+
 std::unique_ptr<AlOutput> AlOutput::OpenDevice(const std::string& name, std::string& why) {
-  ALCdevice* device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
+  ALCdevice* device = Quietly([&] { return alcOpenDevice(name.empty() ? nullptr : name.c_str()); });
   if (!device) {
     why = name.empty() ? "no default sound device" : "no sound device \"" + name + "\"";
     return nullptr;

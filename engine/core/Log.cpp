@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -15,8 +18,24 @@ namespace {
 struct LogState {
   std::deque<std::string> lines;
   std::FILE* file = nullptr;
+  std::filesystem::path path;
+  long long fileBytes = 0;
   bool echoAll = false;
 };
+
+// "2026-12-25T22:33:15.123Z ": when a line of the file was written, in UTC to the millisecond.
+std::string TimeStamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+  return text;
+}
 
 LogState& State() {
   static LogState state;
@@ -87,8 +106,14 @@ void Log::Write(LogLevel level, std::string_view tag, std::string_view message) 
   std::string line = FormatLogLine(tag, message);
   const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
   if (state.file) {
-    std::fprintf(state.file, "%s%s\n", prefix, line.c_str());
+    const int written = std::fprintf(state.file, "%s%s%s\n", TimeStamp().c_str(), prefix, line.c_str());
     std::fflush(state.file);
+    if (written > 0) state.fileBytes += written;
+    // A long session keeps its log within bounds too: past the limit it starts a new file.
+    if (state.fileBytes > Log::MaxFileBytes) {
+      const std::filesystem::path path = state.path;
+      OpenFile(path);
+    }
   }
   if (level != LogLevel::Info || state.echoAll) std::fprintf(stderr, "%s%s\n", prefix, line.c_str());
   state.lines.push_back(std::move(line));
@@ -97,6 +122,14 @@ void Log::Write(LogLevel level, std::string_view tag, std::string_view message) 
 
 void Log::OpenFile(const std::filesystem::path& file) {
   CloseFile();
+  // The previous log is kept as <name>.1 once it has grown past the limit.
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(file, ignored) &&
+      std::filesystem::file_size(file, ignored) > static_cast<std::uintmax_t>(MaxFileBytes)) {
+    std::filesystem::path kept = file;
+    kept += ".1";
+    std::filesystem::rename(file, kept, ignored);
+  }
   auto refuse = [&](const std::string& why) {
     Warning("log", "cannot log to " + file.string() + ": " + why + "; logging to memory only");
   };
@@ -122,6 +155,8 @@ void Log::OpenFile(const std::filesystem::path& file) {
   // A regular file never blocks; the flag is cleared so that writes behave as usual.
   if (const int flags = ::fcntl(fd, F_GETFL); flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   State().file = ::fdopen(fd, "a");
+  State().path = file;
+  State().fileBytes = static_cast<long long>(status.st_size);
   if (!State().file) {
     const int error = errno;
     ::close(fd);

@@ -29,7 +29,12 @@ class Log {
   // Lines from now on are appended to this file as well. Only a regular file is used (opened
   // non-blocking, so a FIFO at the name cannot hang the game); failing to open it, or finding
   // something else there, is itself logged and the log stays in memory and on standard error.
+  // Each line of the file starts with its UTC time to the millisecond (the lines kept in memory
+  // and the state dump's do not, so that runs stay comparable). A file past MaxFileBytes is
+  // kept as <file>.1 (replacing an older one) and a new one begun, at the open and during a
+  // session alike.
   static void OpenFile(const std::filesystem::path& file);
+  static constexpr long long MaxFileBytes = 1 << 20;
   static void CloseFile();
 
   // The most recent lines, oldest first (at most `count`).

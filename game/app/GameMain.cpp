@@ -1,5 +1,7 @@
 #include "game/app/GameMain.h"
 
+#include <sys/utsname.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -128,6 +130,13 @@ int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
     return 1;
   }
   engine::Log::OpenFile(dataDir / "whirlix.log");
+  // Each start is marked, so that a report's log shows which version ran where, and how.
+  struct utsname system {};
+  const std::string where = uname(&system) == 0 ? std::string(system.sysname) + " " + system.release + " " +
+                                                      system.machine
+                                                : std::string("an unknown system");
+  const char* mode = options.Windowed() ? "in a window" : options.renderOffscreen ? "drawing off screen" : "headless";
+  engine::Log::Info("app", std::string("whirlix ") + engine::GameVersion + " starting " + mode + " on " + where);
   engine::CrashReport::Install(dataDir / "whirlix.log", "whirlix", engine::GameVersion);
 
   engine::EngineSettings settings;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <iterator>
 #include <string>
 
@@ -103,7 +104,35 @@ TEST(Log, OnlyARegularFileBecomesTheLogFile) {
   Log::OpenFile(file);
   Log::Warning("test", "kept");
   Log::CloseFile();
-  EXPECT_EQ(ReadBytes(file), "warning: [test] kept\n");
+  // The file's line carries its UTC time; the line kept in memory does not.
+  EXPECT_TRUE(std::regex_match(ReadBytes(file), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z warning: \[test\] kept\n)")))
+      << ReadBytes(file);
+  EXPECT_EQ(Log::Recent(1).back(), "[test] kept");
+}
+
+// A log past its size limit is kept as <name>.1 and a new one begun, at the open and during a
+// session alike.
+TEST(Log, ALogPastItsLimitIsKeptAsTheOneBefore) {
+  whirlix::testing::TempDir folder;
+  const fs::path file = folder.Path() / "whirlix.log";
+  const std::string line(1000, 'x');
+  {
+    std::ofstream old(file);
+    for (long long i = 0; i <= Log::MaxFileBytes / 1000; ++i) old << "old " << line << "\n";
+  }
+  Log::OpenFile(file);
+  Log::Info("test", "first of the new log");
+  EXPECT_TRUE(fs::exists(folder.Path() / "whirlix.log.1"));
+  EXPECT_NE(ReadBytes(folder.Path() / "whirlix.log.1").find("old x"), std::string::npos);
+  EXPECT_LT(fs::file_size(file), 1000u);
+  for (long long i = 0; i <= Log::MaxFileBytes / 1000; ++i) Log::Info("test", line);
+  Log::Info("test", "after the limit");
+  Log::CloseFile();
+  EXPECT_LT(fs::file_size(file), static_cast<std::uintmax_t>(Log::MaxFileBytes / 4))
+      << "a new file began during the session";
+  EXPECT_NE(ReadBytes(file).find("after the limit"), std::string::npos);
+  EXPECT_EQ(ReadBytes(folder.Path() / "whirlix.log.1").find("old x"), std::string::npos)
+      << "the one before is the session's own first file now";
 }
 
 }  // namespace

@@ -263,7 +263,9 @@ TEST(SessionTest, TheSameScriptGivesByteIdenticalDumps) {
   ASSERT_FALSE(outcomes[0].end.empty());
   EXPECT_EQ(outcomes[0].mid, outcomes[1].mid);
   EXPECT_EQ(outcomes[0].end, outcomes[1].end);
-  EXPECT_EQ(outcomes[0].log, outcomes[1].log);
+  // The log's lines are the same but for their time stamps.
+  const std::regex stamp(R"((^|\n)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )");
+  EXPECT_EQ(std::regex_replace(outcomes[0].log, stamp, "$1"), std::regex_replace(outcomes[1].log, stamp, "$1"));
 
   // The mid-run dump is written once the frame the script names is complete (frames 0 to 100
   // have run), the final one after the whole run; "frame" counts the frames run.
