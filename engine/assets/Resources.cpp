@@ -23,6 +23,14 @@ Resources::~Resources() = default;
 std::vector<std::filesystem::path> Resources::DefaultRoots() {
   std::vector<std::filesystem::path> found;
   if (const char* custom = std::getenv("WHIRLIX_ASSETS"); custom && *custom) found.emplace_back(custom);
+  // An installed game (PREFIX/bin/whirlix) has its assets in PREFIX/share/whirlix, wherever it
+  // was installed and whatever folder it is started from; the build's folders come after.
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = program.parent_path().parent_path() / "share" / "whirlix";
+    if (std::filesystem::is_directory(installed / "scenes", error)) found.push_back(installed);
+  }
   found.emplace_back(WHIRLIX_BUILD_ASSETS);
   found.emplace_back(WHIRLIX_SOURCE_ASSETS);
   return found;

@@ -1,6 +1,6 @@
 #pragma once
-// The game's version, as crash reports and the log's start line name it. Keep it in step with
-// project(... VERSION ...) in CMakeLists.txt.
+// The game's version, as crash reports, the log's start line and the package name it.
+// CMakeLists.txt reads it from here for project() and the package.
 
 namespace engine {
 

@@ -142,6 +142,9 @@ int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
   engine::EngineSettings settings;
   settings.dataDir = dataDir;
   settings.assetRoots = engine::Resources::DefaultRoots();
+  std::string folders;
+  for (const auto& root : settings.assetRoots) folders += (folders.empty() ? "" : ", ") + root.string();
+  engine::Log::Info("assets", "asset folders, first found wins: " + folders);
   settings.screenWidth = options.windowWidth;
   settings.screenHeight = options.windowHeight;
   settings.configOverrides = options.settings;
@@ -158,6 +161,12 @@ int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
     window.fullscreen = options.fullscreen;
     window.sizeGiven = options.windowSizeGiven;
     window.dataDir = dataDir;
+    for (const auto& root : settings.assetRoots) {
+      if (std::filesystem::is_regular_file(root / "icons/whirlix-64.png")) {
+        window.iconFile = root / "icons/whirlix-64.png";
+        break;
+      }
+    }
     auto platform = std::make_unique<WindowPlatform>(std::move(window), std::move(script));
     bool drawable = platform->HasGl();
     engine.SetPlatform(std::move(platform));

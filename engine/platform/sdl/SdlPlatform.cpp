@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 
 #include <SDL.h>
+#include <stb/stb_image.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -161,6 +162,22 @@ void EraseLastCharacter(std::string& text) {
   }
 }
 
+// The window's icon from a PNG file (RGBA); a file that cannot be read is logged and skipped.
+void SetIcon(SDL_Window* window, const std::filesystem::path& file) {
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(file.c_str(), &width, &height, &channels, 4);
+  if (!pixels) {
+    Log::Warning("window", "cannot read the icon " + file.string() + ": " + stbi_failure_reason());
+    return;
+  }
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4,
+                                                             SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  }
+  stbi_image_free(pixels);
+}
+
 std::runtime_error SdlFailure(const std::string& what) {
   return std::runtime_error(what + ": " + SDL_GetError());
 }
@@ -300,6 +317,7 @@ SdlPlatform::SdlPlatform(SdlPlatformSettings settings) : state(std::make_unique<
   }
   state->RecordWindowed();
   state->placementChanged = false;
+  if (!settings.iconFile.empty()) SetIcon(state->window, settings.iconFile);
   // Text input runs only while the game's keyboard is open.
   SDL_StopTextInput();
   // Gamepads through SDL's game controller layer and the mappings SDL carries; a missing

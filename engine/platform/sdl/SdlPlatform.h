@@ -53,6 +53,8 @@ struct SdlPlatformSettings {
   bool sizeGiven = false;          // the size was asked for (--window): it wins over window.json
   // Where window.json is kept; empty: the placement is neither read nor written.
   std::filesystem::path dataDir;
+  // A PNG the window shows as its icon; empty or unreadable: the system's default icon.
+  std::filesystem::path iconFile;
 };
 
 class SdlPlatform final : public Platform {
