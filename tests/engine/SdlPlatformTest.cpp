@@ -258,6 +258,9 @@ TEST_F(SdlPlatformTest, F11TogglesFullscreen) {
   platform->PushKey("F11", true);
   Poll();
   EXPECT_FALSE(platform->Fullscreen());
+  // The fullscreen size never becomes the windowed one.
+  EXPECT_EQ(platform->Placement().width, 640);
+  EXPECT_EQ(platform->Placement().height, 480);
 }
 
 TEST_F(SdlPlatformTest, PlacementIsRememberedAtShutdown) {

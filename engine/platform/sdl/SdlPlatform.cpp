@@ -351,6 +351,12 @@ void SdlPlatform::SetFullscreen(bool fullscreen) {
     Log::Warning("window", std::string("cannot change fullscreen: ") + SDL_GetError());
     return;
   }
+  // Back in a window, the window gets its windowed size again: without a window manager SDL
+  // keeps believing in the fullscreen size, which would then be drawn into and remembered.
+  if (!fullscreen) {
+    SDL_SetWindowSize(state->window, state->windowed.width, state->windowed.height);
+    state->RecordWindowed();
+  }
   state->placementChanged = true;
 }
 
