@@ -55,9 +55,13 @@ TEST(InstallPlay, TheInstalledGameRunsFromItsPrefixAndItsDesktopFilesValidate) {
             std::string::npos)
       << log;
 
-  EXPECT_EQ(Shell("desktop-file-validate " + Quote(prefix / "share/applications/org.whirlix.Whirlix.desktop")), 0);
-  EXPECT_EQ(Shell("appstreamcli validate --no-net " +
-                Quote(prefix / "share/metainfo/org.whirlix.Whirlix.metainfo.xml") + " > /dev/null"),
+  // The validators are the system's own programs: they run without whatever the test run
+  // preloads (the sanitizer build preloads its runtime, under which appstreamcli hangs).
+  EXPECT_EQ(Shell("env -u LD_PRELOAD desktop-file-validate " +
+                  Quote(prefix / "share/applications/org.whirlix.Whirlix.desktop")),
+            0);
+  EXPECT_EQ(Shell("env -u LD_PRELOAD timeout 60 appstreamcli validate --no-net " +
+                  Quote(prefix / "share/metainfo/org.whirlix.Whirlix.metainfo.xml") + " > /dev/null"),
             0);
 }
 
