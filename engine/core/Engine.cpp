@@ -123,14 +123,21 @@ void Engine::RunFrame() {
   // the frame during which that second is complete.
   tasks.SetNow(time.time + time.deltaTime);
   tasks.ResumeDue();
-  if (!platform || platform->Visible()) {
-    for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->Render(*this);
-  }
+  RenderIfVisible();
   world->RemoveDestroyed();
   ApplySceneLoad();
   if (platform) platform->EndFrame(*this);
 
   time.time += time.deltaTime;
+  CountFrame();
+}
+
+void Engine::RenderIfVisible() {
+  if (platform && !platform->Visible()) return;
+  for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->Render(*this);
+}
+
+void Engine::CountFrame() {
   ++time.frameCount;
   // A dump asked for during a frame describes the world once that frame is complete, as a
   // dump at exit after as many frames does.
@@ -146,13 +153,9 @@ void Engine::RunPausedFrame() {
   // dumps are still written.
   time.deltaTime = 0;
   taps.clear();
-  if (!platform || platform->Visible()) {
-    for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->Render(*this);
-  }
+  RenderIfVisible();
   if (platform) platform->EndFrame(*this);
-  ++time.frameCount;
-  for (const auto& file : dumpRequests) WriteDump(file);
-  dumpRequests.clear();
+  CountFrame();
 }
 
 void Engine::RunPhysicsSteps() {

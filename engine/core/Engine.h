@@ -148,6 +148,10 @@ class Engine {
   bool quitRequested = false;
   bool paused = false;
   void RunPausedFrame();
+  // The modules draw the frame unless nothing of the game can be seen.
+  void RenderIfVisible();
+  // Ends a frame's count and writes the dumps asked for during it.
+  void CountFrame();
   bool shutDown = false;
 };
 

@@ -161,12 +161,7 @@ int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
     window.fullscreen = options.fullscreen;
     window.sizeGiven = options.windowSizeGiven;
     window.dataDir = dataDir;
-    for (const auto& root : settings.assetRoots) {
-      if (std::filesystem::is_regular_file(root / "icons/whirlix-64.png")) {
-        window.iconFile = root / "icons/whirlix-64.png";
-        break;
-      }
-    }
+    window.iconFile = engine.Resources().Resolve("icons/whirlix-64.png").value_or(std::filesystem::path());
     auto platform = std::make_unique<WindowPlatform>(std::move(window), std::move(script));
     bool drawable = platform->HasGl();
     engine.SetPlatform(std::move(platform));

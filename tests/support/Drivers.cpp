@@ -220,7 +220,7 @@ void ReactiveDriver::Drive(CarScene& scene) {
   else if (stop < target - Tolerance) key = 1;   // away from it
   keys.push_back({current.time, key});
   while (!keys.empty() && keys.front().first < old.time - 0.1f) keys.pop_front();
-  if (std::getenv("WHIRLIX_BOT_TRACE")) {
+  if (trace) {
     std::fprintf(stderr, "t %.2f r %.3f est %.3f slide %.2f target %.3f key %d\n", current.time,
                  current.carRadius, radius, slide, target, key);
   }

@@ -12,6 +12,7 @@
 // and motion, the platform's turn, and the obstacles (by their tags and colliders) in view.
 // PlayRun plays one run from the main menu to the crash.
 
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <random>
@@ -61,7 +62,8 @@ struct Sight {
 
 class ReactiveDriver final : public Driver {
  public:
-  explicit ReactiveDriver(float reactionSeconds) : reaction(reactionSeconds) {}
+  explicit ReactiveDriver(float reactionSeconds)
+      : reaction(reactionSeconds), trace(std::getenv("WHIRLIX_BOT_TRACE") != nullptr) {}
   void Drive(CarScene& scene) override;
 
   // How far ahead the chase camera shows the track, in degrees of the platform's turn.
@@ -70,6 +72,7 @@ class ReactiveDriver final : public Driver {
  private:
   float TargetRadius(const Sight& seen, float carRadius, float carHalfWidth, float reach);
   float reaction;
+  bool trace;  // WHIRLIX_BOT_TRACE: print what it sees and does every frame
   std::deque<Sight> seen;
   std::deque<std::pair<float, int>> keys;  // the keys it held, by game time
   int committed = -1;                       // the lane it is making for
