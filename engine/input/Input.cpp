@@ -13,6 +13,8 @@ KeyCode KeyFromName(std::string_view name) {
   if (name == "Escape") return KeyCode::Escape;
   if (name == "Return") return KeyCode::Return;
   if (name == "Space") return KeyCode::Space;
+  if (name == "Tab") return KeyCode::Tab;
+  if (name == "Shift") return KeyCode::Shift;
   if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]))) {
     int letter = std::tolower(static_cast<unsigned char>(name[0])) - 'a';
     return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + letter);

@@ -15,11 +15,14 @@
 
 namespace engine {
 
-enum class KeyCode { None, LeftArrow, RightArrow, UpArrow, DownArrow, Escape, Return, Space, F11,
-                     F12, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z };
+// clang-format off
+enum class KeyCode { None, LeftArrow, RightArrow, UpArrow, DownArrow, Escape, Return, Space, Tab,
+                     Shift, F11, F12, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T,
+                     U, V, W, X, Y, Z };
+// clang-format on
 
-// "Left", "Right", "Escape", "Return", "Space" or a single letter (any case) as scripts write them;
-// KeyCode::None for anything else.
+// "Left", "Right", "Up", "Down", "Escape", "Return", "Space", "Tab", "Shift" or a single letter
+// (any case) as scripts write them; KeyCode::None for anything else.
 KeyCode KeyFromName(std::string_view name);
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };

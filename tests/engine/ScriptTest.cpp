@@ -144,7 +144,7 @@ TEST(ScriptTest, RejectsBadLinesWithLineAndReason) {
       {"0 release nan 0", 1, "X \"nan\" is not finite"},
       {"0 press 1 -inf", 1, "Y \"-inf\" is not finite"},
       {"0 press 1e999 0", 1, "X \"1e999\" is not finite"},
-      {"0 keydown Up", 1, "keydown: unknown key \"Up\""},
+      {"0 keydown Home", 1, "keydown: unknown key \"Home\""},
       {"0 keyup ab", 1, "unknown key \"ab\""},
       {"0 keydown 1", 1, "unknown key \"1\""},
       {"0 text \"abc", 1, "unterminated quote"},

@@ -72,6 +72,8 @@ TEST_F(SdlPlatformTest, KeysReachInput) {
       {"Escape", KeyCode::Escape},
       {"Return", KeyCode::Return},
       {"Space", KeyCode::Space},
+      {"Tab", KeyCode::Tab},
+      {"Left Shift", KeyCode::Shift},
       {"A", KeyCode::A},
       {"Z", KeyCode::Z},
       {"M", KeyCode::M},

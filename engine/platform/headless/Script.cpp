@@ -41,7 +41,8 @@ constexpr std::array<ActionInfo, 12> Actions = {{
 }};
 
 // The names of the keys that are more than a letter, as they are stored.
-constexpr std::array<std::string_view, 5> NamedKeys = {"Left", "Right", "Escape", "Return", "Space"};
+constexpr std::array<std::string_view, 9> NamedKeys = {"Left",   "Right", "Up",  "Down", "Escape",
+                                                       "Return", "Space", "Tab", "Shift"};
 
 // A tap also releases at FRAME + 1, which must still be a frame number.
 constexpr long long MaxFrame = std::numeric_limits<long long>::max() - 1;
@@ -203,7 +204,8 @@ std::string ReadKey(std::string_view word, std::string& key) {
     key = std::string(1, Lower(word[0]));
     return {};
   }
-  return "unknown key " + Quoted(word) + "; keys are Left, Right, Escape, Return, Space or a letter";
+  return "unknown key " + Quoted(word) +
+         "; keys are Left, Right, Up, Down, Escape, Return, Space, Tab, Shift or a letter";
 }
 
 // Parses one line that is not blank or a comment; answers what is wrong, or an empty string.
@@ -251,8 +253,7 @@ std::string ParseLine(std::string_view line, ScriptCommand& command) {
       if (!nextArgument(what, command.argument)) return error;
       if (command.argument.empty()) return name + ": " + std::string(what) + " is empty";
       // The system would take the name as ending at the NUL: a file the script did not name.
-      if (command.action != ScriptAction::Tap &&
-          command.argument.find('\0') != std::string::npos)
+      if (command.action != ScriptAction::Tap && command.argument.find('\0') != std::string::npos)
         return name + ": FILE holds a NUL byte";
       if (!noMore()) return error;
       return {};
@@ -348,9 +349,9 @@ ParsedScript LoadScript(const std::filesystem::path& file, bool draws) {
     ParsedScript parsed;
     const bool systemError =
         read.status == FileRead::Status::Missing || read.status == FileRead::Status::Failed;
-    parsed.error = ScriptError{0, "cannot read script: " + (systemError
-                                                               ? std::string(std::strerror(read.error))
-                                                               : "it " + read.reason)};
+    parsed.error = ScriptError{
+        0, "cannot read script: " +
+               (systemError ? std::string(std::strerror(read.error)) : "it " + read.reason)};
     return parsed;
   }
   ParsedScript parsed = ParseScript(read.bytes);
@@ -366,7 +367,8 @@ ParsedScript LoadScript(const std::filesystem::path& file, bool draws) {
     if (first != 0) {
       ParsedScript refused;
       refused.error = ScriptError{
-          first, "screenshot: needs rendering, which --headless skips; use --render-offscreen instead"};
+          first,
+          "screenshot: needs rendering, which --headless skips; use --render-offscreen instead"};
       return refused;
     }
   }
@@ -389,12 +391,8 @@ std::span<const ScriptCommand> ScriptCursor::Due(long long frame) const {
   // std::equal_range rather than the ranges one: clang 14 (the fuzz build) cannot compile
   // libstdc++ 12's ranges::subrange.
   struct FrameOrder {
-    bool operator()(const ScriptCommand& command, long long at) const {
-      return command.frame < at;
-    }
-    bool operator()(long long at, const ScriptCommand& command) const {
-      return at < command.frame;
-    }
+    bool operator()(const ScriptCommand& command, long long at) const { return command.frame < at; }
+    bool operator()(long long at, const ScriptCommand& command) const { return at < command.frame; }
   };
   auto [first, last] = std::equal_range(commands.begin(), commands.end(), frame, FrameOrder{});
   return {first, last};

@@ -141,6 +141,11 @@ KeyCode KeyOf(SDL_Keycode key) {
       return KeyCode::Return;
     case SDLK_SPACE:
       return KeyCode::Space;
+    case SDLK_TAB:
+      return KeyCode::Tab;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return KeyCode::Shift;
     case SDLK_F11:
       return KeyCode::F11;
     case SDLK_F12:
@@ -434,12 +439,14 @@ void SdlPlatform::PollEvents(Engine& engine) {
         break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP: {
-        // South presses the screen's control (as Return does), east is the back key, start
-        // pauses and resumes.
+        // South presses the screen's control (as Return does), east is the back key, the d-pad's
+        // up and down are the arrow keys' (left and right steer, below), start pauses and resumes.
         const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
         switch (event.cbutton.button) {
           case SDL_CONTROLLER_BUTTON_A: input.SetKey(KeyCode::Return, down); break;
           case SDL_CONTROLLER_BUTTON_B: input.SetKey(KeyCode::Escape, down); break;
+          case SDL_CONTROLLER_BUTTON_DPAD_UP: input.SetKey(KeyCode::UpArrow, down); break;
+          case SDL_CONTROLLER_BUTTON_DPAD_DOWN: input.SetKey(KeyCode::DownArrow, down); break;
           case SDL_CONTROLLER_BUTTON_START:
             if (down) engine.SetPaused(!engine.Paused());
             break;
@@ -638,11 +645,13 @@ void SdlPlatform::SetTestGamepadButton(std::string_view button, bool down) {
     std::string_view name;
     SDL_GameControllerButton id;
   };
-  static constexpr std::array<Name, 5> Names = {{{"south", SDL_CONTROLLER_BUTTON_A},
+  static constexpr std::array<Name, 7> Names = {{{"south", SDL_CONTROLLER_BUTTON_A},
                                                  {"east", SDL_CONTROLLER_BUTTON_B},
                                                  {"start", SDL_CONTROLLER_BUTTON_START},
                                                  {"dpad-left", SDL_CONTROLLER_BUTTON_DPAD_LEFT},
-                                                 {"dpad-right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT}}};
+                                                 {"dpad-right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+                                                 {"dpad-up", SDL_CONTROLLER_BUTTON_DPAD_UP},
+                                                 {"dpad-down", SDL_CONTROLLER_BUTTON_DPAD_DOWN}}};
   auto found = std::find_if(Names.begin(), Names.end(), [&](const Name& n) { return n.name == button; });
   if (found == Names.end()) throw std::invalid_argument("gamepad button \"" + std::string(button) + "\"");
   if (!state->testPad) return;
