@@ -19,6 +19,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/sdl/WindowManager.h"
 
 // Contents: window.json, the key table, the platform's state, start and stop, events, frame
 // timing, the event seam for tests.
@@ -215,10 +216,28 @@ struct SdlPlatform::State {
   bool keyboardLeft = false, keyboardRight = false;
   SDL_Joystick* testPad = nullptr;
   Uint64 frameEnd = 0;
+  // Fullscreen without a window manager: the window itself covers its display, frameless.
+  bool covering = false;
 
   Uint32 WindowId() const { return SDL_GetWindowID(window); }
   bool IsFullscreen() const {
-    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return covering || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }
+  // Makes the window cover the display it is on, or gives it back its windowed frame.
+  void Cover(bool cover) {
+    SDL_Rect bounds{0, 0, windowed.width, windowed.height};
+    if (cover && SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) != 0)
+      return;
+    covering = cover;
+    SDL_SetWindowBordered(window, cover ? SDL_FALSE : SDL_TRUE);
+    if (cover) {
+      SDL_SetWindowPosition(window, bounds.x, bounds.y);
+      SDL_SetWindowSize(window, bounds.w, bounds.h);
+    } else {
+      SDL_SetWindowPosition(window, windowed.x.value_or(static_cast<int>(SDL_WINDOWPOS_CENTERED)),
+                            windowed.y.value_or(static_cast<int>(SDL_WINDOWPOS_CENTERED)));
+      SDL_SetWindowSize(window, windowed.width, windowed.height);
+    }
   }
   // Window points to drawable pixels.
   Vector2 Scale() const {
@@ -288,8 +307,9 @@ SdlPlatform::SdlPlatform(SdlPlatformSettings settings) : state(std::make_unique<
   placement = FitOnDisplays(placement, displays);
   state->windowed = placement;
 
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (placement.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // The window opens hidden, so that it can be made fullscreen in the way its display allows
+  // before it is first seen.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   const int x = placement.x.value_or(static_cast<int>(SDL_WINDOWPOS_CENTERED));
   const int y = placement.y.value_or(static_cast<int>(SDL_WINDOWPOS_CENTERED));
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -321,6 +341,8 @@ SdlPlatform::SdlPlatform(SdlPlatformSettings settings) : state(std::make_unique<
     throw failure;
   }
   state->RecordWindowed();
+  if (placement.fullscreen) SetFullscreen(true);
+  SDL_ShowWindow(state->window);
   state->placementChanged = false;
   if (!settings.iconFile.empty()) SetIcon(state->window, settings.iconFile);
   // Text input runs only while the game's keyboard is open.
@@ -352,6 +374,12 @@ bool SdlPlatform::Fullscreen() const {
 void SdlPlatform::SetFullscreen(bool fullscreen) {
   if (fullscreen == Fullscreen()) return;
   if (fullscreen) state->RecordWindowed();
+  if (state->covering || (fullscreen && !WindowManagerRuns(state->window))) {
+    state->Cover(fullscreen);
+    if (!fullscreen) state->RecordWindowed();
+    state->placementChanged = true;
+    return;
+  }
   if (SDL_SetWindowFullscreen(state->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning("window", std::string("cannot change fullscreen: ") + SDL_GetError());
     return;
