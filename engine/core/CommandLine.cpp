@@ -362,8 +362,12 @@ std::string CheckSettings(const std::vector<std::pair<std::string, std::string>>
       return message + "; see --help for the keys";
     }
     const SettingRule* rule = FindSettingRule(key);
-    if (rule && !rule->Accepts(Config::OverrideValue(text)))
-      return prefix + "expected " + rule->Accepted() + ", got " + Quoted(text);
+    const nlohmann::json value = Config::OverrideValue(text);
+    if (rule && !rule->Accepts(value)) {
+      std::string why = rule->Refusal(value);
+      return prefix + (why.empty() ? "" : why + "; ") + "expected " + rule->Accepted() +
+             ", got " + Quoted(text);
+    }
   }
   return {};
 }

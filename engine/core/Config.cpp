@@ -112,8 +112,24 @@ SettingRule SettingRule::OneOf(std::vector<std::string> choices) {
   return rule;
 }
 
+SettingRule SettingRule::Custom(std::string accepted,
+                                std::function<std::string(std::string_view)> refusal) {
+  SettingRule rule;
+  rule.kind = Kind::Custom;
+  rule.accepted = std::move(accepted);
+  rule.refusal = std::move(refusal);
+  return rule;
+}
+
+std::string SettingRule::Refusal(const nlohmann::json& value) const {
+  if (kind != Kind::Custom || !refusal) return {};
+  return refusal(TextOf(value));
+}
+
 bool SettingRule::Accepts(const nlohmann::json& value) const {
   switch (kind) {
+    case Kind::Custom:
+      return !refusal || refusal(TextOf(value)).empty();
     case Kind::Text:
       return true;
     case Kind::Boolean: {
@@ -138,6 +154,8 @@ bool SettingRule::Accepts(const nlohmann::json& value) const {
 
 std::string SettingRule::Accepted() const {
   switch (kind) {
+    case Kind::Custom:
+      return accepted;
     case Kind::Text:
       return "any value";
     case Kind::Boolean:
@@ -230,7 +248,9 @@ const nlohmann::json* Config::Usable(std::string_view key, const SettingRule& ru
     auto origin = origins.find(key);
     std::string where = origin != origins.end() ? origin->second : std::string(key);
     const SettingRule& broken = ownAccepts ? rule : *own;
-    Log::Warning("config", where + ": expected " + broken.Accepted() + ", got " + value.dump() +
+    std::string why = broken.Refusal(value);
+    Log::Warning("config", where + ": " + (why.empty() ? "" : why + "; ") + "expected " +
+                               broken.Accepted() + ", got " + value.dump() +
                                "; using " + fallbackText);
   }
   return nullptr;

@@ -14,6 +14,7 @@
 // came from, the key and what is accepted, and the getter answers its fallback.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -37,18 +38,27 @@ class SettingRule {
   static SettingRule Number(double min, double max);
   // One of these texts, compared exactly.
   static SettingRule OneOf(std::vector<std::string> choices);
+  // A text that `refusal` finds nothing wrong with: it answers why a text is refused (for the
+  // message, before "expected"), or "" for a good one. `accepted` is what Accepted() answers.
+  static SettingRule Custom(std::string accepted,
+                            std::function<std::string(std::string_view text)> refusal);
 
   bool Accepts(const nlohmann::json& value) const;
+  // Why the value is refused when the rule has more to say than Accepted(): "Escape is the
+  // game's own key". Empty for an accepted value and for rules with nothing more to say.
+  std::string Refusal(const nlohmann::json& value) const;
   // The accepted values as an error message gives them after "expected": "true, false, 1 or 0",
   // "a whole number from 0 to 3600000", "ok, fail or never".
   std::string Accepted() const;
 
  private:
-  enum class Kind { Text, Boolean, Whole, Number, OneOf };
+  enum class Kind { Text, Boolean, Whole, Number, OneOf, Custom };
   Kind kind = Kind::Text;
   long long wholeMin = 0, wholeMax = 0;
   double numberMin = 0, numberMax = 0;
   std::vector<std::string> choices;
+  std::string accepted;
+  std::function<std::string(std::string_view)> refusal;
 };
 
 // Gives `key` a rule (replacing an earlier one). Call during start-up, before the configuration

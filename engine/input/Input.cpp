@@ -22,6 +22,26 @@ KeyCode KeyFromName(std::string_view name) {
   return KeyCode::None;
 }
 
+std::string_view KeyName(KeyCode key) {
+  switch (key) {
+    case KeyCode::None: return "None";
+    case KeyCode::LeftArrow: return "Left";
+    case KeyCode::RightArrow: return "Right";
+    case KeyCode::UpArrow: return "Up";
+    case KeyCode::DownArrow: return "Down";
+    case KeyCode::Escape: return "Escape";
+    case KeyCode::Return: return "Return";
+    case KeyCode::Space: return "Space";
+    case KeyCode::Tab: return "Tab";
+    case KeyCode::Shift: return "Shift";
+    case KeyCode::F11: return "F11";
+    case KeyCode::F12: return "F12";
+    default: break;
+  }
+  static constexpr std::string_view Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  return Letters.substr(static_cast<std::size_t>(static_cast<int>(key) - static_cast<int>(KeyCode::A)), 1);
+}
+
 // ---- what the game reads ---------------------------------------------------------------------
 
 bool Input::GetKey(KeyCode key) const { return KeyReaches(key) && held[static_cast<int>(key)]; }
@@ -150,6 +170,11 @@ void Input::SetPointer(Vector2 topLeftPixels, bool isHeld) {
 void Input::SetScreenSize(int width, int height) {
   screenWidth = width;
   screenHeight = height;
+}
+
+void Input::SetPadSteering(bool left, bool right) {
+  padLeft = left;
+  padRight = right;
 }
 
 void Input::OpenKeyboard(std::string text) {

@@ -7,6 +7,7 @@
 // "Down" and "Up" flags are true only during the frame in which the change happened.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,12 @@ enum class KeyCode { None, LeftArrow, RightArrow, UpArrow, DownArrow, Escape, Re
 // "Left", "Right", "Up", "Down", "Escape", "Return", "Space", "Tab", "Shift" or a single letter
 // (any case) as scripts write them; KeyCode::None for anything else.
 KeyCode KeyFromName(std::string_view name);
+// The name KeyFromName reads for the key ("Left", "Space", "A"); "F11", "F12" and "None" for
+// the keys it does not read.
+std::string_view KeyName(KeyCode key);
+
+// What the player last used, as the platform reports it: the HUD names the controls in use.
+enum class InputDevice { Keyboard, Mouse, Touch, Gamepad };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
@@ -63,6 +70,21 @@ class Input {
   bool GetKeyUp(KeyCode key) const;
   // Some key is held.
   bool AnyKey() const;
+
+  // ---- gamepad steering --------------------------------------------------------------------
+  // A pad's d-pad or left stick held to one side, whatever keys the game binds to steering
+  // (the platform also reports the d-pad as the arrow keys). Nothing while the input is held.
+  bool PadLeft() const { return !hidden && padLeft; }
+  bool PadRight() const { return !hidden && padRight; }
+
+  // ---- device ------------------------------------------------------------------------------
+  // The kind of device the player used last; before any use, Touch on a touch screen and
+  // Keyboard elsewhere.
+  InputDevice LastDevice() const {
+    return lastDevice.value_or(touchScreen ? InputDevice::Touch : InputDevice::Keyboard);
+  }
+  // The device has a touch screen (a phone; a desktop with one attached).
+  bool TouchScreen() const { return touchScreen; }
 
   // ---- pointer -----------------------------------------------------------------------------
   // Pixels from the bottom left of the screen (y up, as the HUD's camera sees it).
@@ -139,6 +161,10 @@ class Input {
   void SetScreenSize(int width, int height);
   // Text typed into the open keyboard (ignored when it is closed).
   void TypeText(std::string_view text);
+  void SetPadSteering(bool left, bool right);
+  // The player used this device (a key, a click, a touch, a pad's button or stick).
+  void ReportDevice(InputDevice device) { lastDevice = device; }
+  void SetTouchScreen(bool has) { touchScreen = has; }
 
  private:
   friend class UnheldInput;
@@ -167,6 +193,9 @@ class Input {
   };
   std::vector<HeldWhile> heldWhile;
   bool hidden = false;
+  bool padLeft = false, padRight = false;
+  std::optional<InputDevice> lastDevice;
+  bool touchScreen = false;
   struct View {
     const void* owner;
     std::function<bool(Vector2)> covers;

@@ -20,6 +20,7 @@
 #include "game/driving/Player.h"
 #include "game/driving/Radar.h"
 #include "game/driving/Steering.h"
+#include "game/driving/SteeringHintLabel.h"
 #include "game/flow/ButtonLeaderboard.h"
 #include "game/flow/ButtonLeaderboardBack.h"
 #include "game/flow/ButtonMenu.h"
@@ -101,6 +102,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<Soc>("Soc");
   ComponentRegistry::Register<SocGPGS>("SocGPGS");
   ComponentRegistry::Register<Steering>("Steering");
+  ComponentRegistry::Register<SteeringHintLabel>("SteeringHintLabel");
   ComponentRegistry::Register<Ui>("Ui");
   ComponentRegistry::Register<UserData>("UserData");
   ComponentRegistry::Register<Utils>("Utils");

@@ -19,6 +19,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "game/app/GameComponents.h"
 #include "game/app/GameDump.h"
+#include "game/driving/SteeringKeys.h"
 
 namespace whirlix {
 namespace {
@@ -73,6 +74,13 @@ void DescribeSettings() {
   for (const char* key : {"ads.AppId", "ads.bannerUid", "ads.interstitialUid"})
     engine::RegisterSettingHelp(key, "an identifier of the advert network");
   engine::RegisterSettingHelp("popUpRate.StoreURL", "the store page the rate pop-up opens");
+  engine::RegisterSettingHelp(std::string(LeftKeysSetting),
+                              "the keys that steer left, e.g. Left,A or J; saved for the next "
+                              "launches, empty goes back to the default (default Left,A)",
+                              KeyListRule());
+  engine::RegisterSettingHelp(std::string(RightKeysSetting),
+                              "the keys that steer right, as input.left (default Right,D)",
+                              KeyListRule());
 }
 
 // Runs frames on the fixed clock, and stops cleanly on Ctrl-C so that the quit notifications
@@ -147,7 +155,11 @@ int Play(const engine::LaunchOptions& options, engine::ScriptCursor script) {
   engine::Log::Info("assets", "asset folders, first found wins: " + folders);
   settings.screenWidth = options.windowWidth;
   settings.screenHeight = options.windowHeight;
-  settings.configOverrides = options.settings;
+  // The steering keys a player set once hold until set again; this launch's --set wins.
+  for (const auto& [key, value] : SavedSteeringKeys::Update(dataDir, options.settings))
+    settings.configOverrides.emplace_back(key, value);
+  settings.configOverrides.insert(settings.configOverrides.end(), options.settings.begin(),
+                                  options.settings.end());
 
   RegisterGameComponents();
   // Made before the engine and so gone after it: the renderer frees its GL objects first.
@@ -211,6 +223,12 @@ int RunGame(int argc, const char* const* argv) {
     return 0;
   }
   if (std::string bad = engine::CheckSettings(options.settings); !bad.empty()) {
+    std::cerr << "whirlix: " << bad << "\n";
+    return 2;
+  }
+  if (std::string bad = CheckSteeringSides(options.settings,
+                                           SavedSteeringKeys::Load(options.DataDirOrDefault()));
+      !bad.empty()) {
     std::cerr << "whirlix: " << bad << "\n";
     return 2;
   }

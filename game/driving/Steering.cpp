@@ -13,7 +13,16 @@
 
 namespace whirlix {
 
+namespace {
+
+bool AnyHeld(const engine::Input& input, const std::vector<engine::KeyCode>& keys) {
+  return std::any_of(keys.begin(), keys.end(), [&](engine::KeyCode key) { return input.GetKey(key); });
+}
+
+}  // namespace
+
 void Steering::Start() {
+  keys = SteeringKeys::From(Engine().Config());
   global = &RequireAt<Global>(World(), "/Global", "Steering");
   origRotation = Transform().Rotation();
   platform = World().FindWithTag("Platform");
@@ -39,13 +48,18 @@ void Steering::Update() {
         direction = Direction::Right;
       }
     }
+  } else if (input.PadLeft() != input.PadRight()) {
+    // A pad steers whatever keys are bound; it wins over the arrow keys it also produces, which
+    // may be bound the other way round.
+    direction = input.PadLeft() ? Direction::Left : Direction::Right;
   } else if (!input.AnyKey()) {
     EaseBack();
-  } else if (input.GetKey(engine::KeyCode::LeftArrow) || input.GetKey(engine::KeyCode::A)) {
-    // A and D steer as the arrows do, for a desktop player's left hand.
+  } else if (AnyHeld(input, keys.left)) {
     direction = Direction::Left;
-  } else if (input.GetKey(engine::KeyCode::RightArrow) || input.GetKey(engine::KeyCode::D)) {
+  } else if (AnyHeld(input, keys.right)) {
     direction = Direction::Right;
+  } else {
+    EaseBack();
   }
   engine::Transform& transform = Transform();
   transform.SetLocalRotation(engine::Quaternion::AngleAxis(angle, transform.Up()) * origRotation);

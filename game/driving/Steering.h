@@ -2,7 +2,8 @@
 // Steering: turns the player's input into steering of the car, or drives the car itself when
 // the autopilot is on (from the start, so the car laps behind the main menu). Input is read
 // every frame; turns are applied every physics step, at most one per step. It also puts the
-// car on the start line.
+// car on the start line. The player steers with touches on either half of the screen, a pad's
+// d-pad or left stick, or the keys of input.left and input.right (SteeringKeys.h).
 //
 // The object it sits on (tagged "Steering") turns about its up axis by the steering angle, as a
 // visible indicator.
@@ -13,6 +14,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/math/Quaternion.h"
 #include "game/driving/NegativeList.h"
+#include "game/driving/SteeringKeys.h"
 
 namespace whirlix {
 
@@ -38,6 +40,8 @@ class Steering final : public engine::Component {
 
   float Angle() const { return angle; }
   Direction PendingDirection() const { return direction; }
+  // The keys that steer, from the configuration's input.left and input.right (SteeringKeys).
+  const SteeringKeys& Keys() const { return keys; }
 
   // The checkpoints, in the order the turning platform brings them past the car.
   std::vector<engine::Ref<engine::GameObject>> checkPoints;
@@ -57,6 +61,7 @@ class Steering final : public engine::Component {
   void EaseBack();
 
   Direction direction = Direction::None;
+  SteeringKeys keys;
   NegativeList<engine::Ref<engine::GameObject>> aiPoints;
   // Degrees, within -45..45.
   float angle = 0;

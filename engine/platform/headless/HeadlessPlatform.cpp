@@ -40,17 +40,24 @@ void HeadlessPlatform::Apply(Engine& engine, const ScriptCommand& command) {
         Log::Warning("script", where + "tap: no camera shows a collider of \"" + command.argument + "\"");
         return;
       }
+      // A tap picks a control as a desktop click would; press, move and release touch.
+      input.ReportDevice(InputDevice::Mouse);
       input.SetPointer(*point, true);
       tapsToRelease.push_back(*point);
       return;
     }
-    case ScriptAction::Press: input.SetPointer({command.x, command.y}, true); return;
+    case ScriptAction::Press:
+      // A scripted run is desktop-like until it touches the screen.
+      input.ReportDevice(InputDevice::Touch);
+      input.SetPointer({command.x, command.y}, true);
+      return;
     case ScriptAction::Move:
       input.SetPointer({command.x, command.y}, input.Unheld().GetMouseButton());
       return;
     case ScriptAction::Release: input.SetPointer({command.x, command.y}, false); return;
     case ScriptAction::KeyDown:
     case ScriptAction::KeyUp:
+      if (command.action == ScriptAction::KeyDown) input.ReportDevice(InputDevice::Keyboard);
       input.SetKey(KeyFromName(command.argument), command.action == ScriptAction::KeyDown);
       return;
     case ScriptAction::Text: input.TypeText(command.argument); return;

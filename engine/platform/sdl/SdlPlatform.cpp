@@ -214,6 +214,7 @@ struct SdlPlatform::State {
   bool gamepads = false;
   std::vector<SDL_GameController*> pads;
   bool keyboardLeft = false, keyboardRight = false;
+  bool padLeft = false, padRight = false;  // the pads' steering of the last frame
   SDL_Joystick* testPad = nullptr;
   Uint64 frameEnd = 0;
   // Fullscreen without a window manager: the window itself covers its display, frameless.
@@ -444,6 +445,7 @@ void SdlPlatform::PollEvents(Engine& engine) {
         }
         if (down && key == SDLK_F11 && event.key.repeat == 0) SetFullscreen(!Fullscreen());
         const KeyCode code = KeyOf(key);
+        if (down && code != KeyCode::None) input.ReportDevice(InputDevice::Keyboard);
         if (code == KeyCode::LeftArrow) state->keyboardLeft = down;
         if (code == KeyCode::RightArrow) state->keyboardRight = down;
         input.SetKey(code, down);
@@ -470,6 +472,7 @@ void SdlPlatform::PollEvents(Engine& engine) {
         // South presses the screen's control (as Return does), east is the back key, the d-pad's
         // up and down are the arrow keys' (left and right steer, below), start pauses and resumes.
         const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+        if (down) input.ReportDevice(InputDevice::Gamepad);
         switch (event.cbutton.button) {
           case SDL_CONTROLLER_BUTTON_A: input.SetKey(KeyCode::Return, down); break;
           case SDL_CONTROLLER_BUTTON_B: input.SetKey(KeyCode::Escape, down); break;
@@ -490,6 +493,7 @@ void SdlPlatform::PollEvents(Engine& engine) {
         // Touches come as finger events; SDL's copies of them as mouse events are dropped.
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
           break;
+        if (event.type == SDL_MOUSEBUTTONDOWN) input.ReportDevice(InputDevice::Mouse);
         const Vector2 scale = state->Scale();
         input.SetPointer({static_cast<float>(event.button.x) * scale.x,
                           static_cast<float>(event.button.y) * scale.y},
@@ -508,6 +512,7 @@ void SdlPlatform::PollEvents(Engine& engine) {
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
         const SDL_FingerID finger = event.tfinger.fingerId;
+        if (event.type == SDL_FINGERDOWN) input.ReportDevice(InputDevice::Touch);
         if (event.type == SDL_FINGERDOWN && !state->pointerFinger) state->pointerFinger = finger;
         if (state->pointerFinger != finger) break;
         const bool held = event.type != SDL_FINGERUP;
@@ -563,10 +568,18 @@ void SdlPlatform::PollEvents(Engine& engine) {
     padRight = padRight || x > DeadZone ||
                SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
   }
+  // The d-pad stays the arrow keys (menus move their focus on them), and steers on its own too,
+  // whatever keys the game binds to steering.
   if (input.Unheld().GetKey(KeyCode::LeftArrow) != (state->keyboardLeft || padLeft))
     input.SetKey(KeyCode::LeftArrow, state->keyboardLeft || padLeft);
   if (input.Unheld().GetKey(KeyCode::RightArrow) != (state->keyboardRight || padRight))
     input.SetKey(KeyCode::RightArrow, state->keyboardRight || padRight);
+  if ((padLeft && !state->padLeft) || (padRight && !state->padRight))
+    input.ReportDevice(InputDevice::Gamepad);
+  state->padLeft = padLeft;
+  state->padRight = padRight;
+  input.SetPadSteering(padLeft, padRight);
+  input.SetTouchScreen(SDL_GetNumTouchDevices() > 0);
 
   if (state->placementChanged && !state->placementFile.empty()) {
     state->placementChanged = false;
