@@ -26,6 +26,7 @@
 #include "game/flow/ButtonMenu.h"
 #include "game/flow/ButtonPlay.h"
 #include "game/flow/DefaultControl.h"
+#include "game/flow/MenuFocus.h"
 #include "game/flow/ButtonRestart.h"
 #include "game/flow/Ui.h"
 #include "game/garage/ButtonGarage.h"
@@ -77,6 +78,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<ButtonMenu>("ButtonMenu");
   ComponentRegistry::Register<ButtonPlay>("ButtonPlay");
   ComponentRegistry::Register<DefaultControl>("DefaultControl");
+  ComponentRegistry::Register<MenuFocus>("MenuFocus");
   ComponentRegistry::Register<ButtonRestart>("ButtonRestart");
   ComponentRegistry::Register<ButtonLink>("ButtonLink");
   ComponentRegistry::Register<ButtonPrivacyPoilcy>("ButtonPrivacyPoilcy");

@@ -11,6 +11,7 @@
 #include "game/audio/AudioMgr.h"
 #include "game/driving/PlatformRotation.h"
 #include "game/driving/Player.h"
+#include "game/flow/MenuFocus.h"
 #include "game/flow/Ui.h"
 #include "game/garage/Garage.h"
 #include "game/profile/UserData.h"
@@ -109,6 +110,10 @@ void WriteGameDump(engine::Engine& engine, Json& dump) {
   dump["ui"] = {{"state", animator && animator->Controller() ? animator->CurrentStateName(0) : ""},
                 {"tag", animator && animator->Controller() ? animator->CurrentStateTag(0) : ""},
                 {"score", ui ? ui->Score() : 0}};
+  // The control the visible keyboard and gamepad focus is on (docs/menus.md); null when hidden.
+  const MenuFocus* focus = world.FindObjectOfType<MenuFocus>();
+  const std::string focused = focus ? focus->FocusedPath() : std::string();
+  dump["ui"]["focus"] = focused.empty() ? Json(nullptr) : Json(focused);
 
   PlatformRotation* platform = nullptr;
   if (engine::GameObject* object = world.FindWithTag("Platform")) {

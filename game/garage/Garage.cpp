@@ -148,12 +148,27 @@ Player& Garage::GetNewCar() {
   return car.RequireComponent<Player>();
 }
 
+// ---- picking with keys ----------------------------------------------------------------------
+
+void Garage::FocusCar(int idx) {
+  if (garageCars.empty()) return;
+  int focus = std::clamp(idx, 0, static_cast<int>(garageCars.size()) - 1);
+  if (focus == carInFocusIdx) return;
+  carInFocusIdx = focus;
+  RefreshLockButtons();
+}
+
 // ---- per frame -------------------------------------------------------------------------------
 
 void Garage::Update() {
   if (!IsActive()) return;
   const engine::Input& input = Engine().Input();
   engine::Transform& eye = camera->Transform();
+  // The keys pick a car only while no drag is on (a drag picks by the camera's place).
+  if (!input.GetMouseButton() && !input.GetMouseButtonUp()) {
+    if (input.GetKeyDown(engine::KeyCode::LeftArrow)) FocusCar(carInFocusIdx - 1);
+    if (input.GetKeyDown(engine::KeyCode::RightArrow)) FocusCar(carInFocusIdx + 1);
+  }
   if (input.GetMouseButtonDown()) {
     firstPressPos = input.MousePosition();
   } else if (input.GetMouseButton()) {

@@ -9,8 +9,8 @@
 // "Camera" (active only while the garage is open) and "Cars" (at world (-10, 0, 0), unrotated,
 // unscaled), under which the display copies are built. docs/garage.md has the whole picture.
 //
-// Index: start-up; opening and closing; unlocking; the car to drive; per frame (drag, focus,
-// easing, slide); what the tests and the state dump read.
+// Index: start-up; opening and closing; unlocking; the car to drive; picking with keys; per
+// frame (drag, keys, focus, easing, slide); what the tests and the state dump read.
 
 #include <string>
 #include <vector>
@@ -92,6 +92,13 @@ class Garage final : public engine::Component {
   // The focused car becomes the selected one; answers a complete new car of that model, made at
   // its template's own placement with no parent.
   Player& GetNewCar();
+
+  // ---- picking with keys ---------------------------------------------------------------------
+  // Car `idx` (clamped to the row) becomes the focused one, as the drag would make it: its
+  // control replaces the one under the garage screen and the camera eases onto it. While the
+  // garage is open and no drag is on, the Left and Right keys (a pad's d-pad and left stick)
+  // pick the previous and the next car this way; the row does not wrap.
+  void FocusCar(int idx);
 
   // ---- per frame -----------------------------------------------------------------------------
   void Update() override;
