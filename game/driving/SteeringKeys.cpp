@@ -34,7 +34,8 @@ bool IsSteeringSetting(std::string_view key) {
 
 std::string EnvironmentName(std::string_view key) {
   std::string name = "WHIRLIX_";
-  for (char c : key) name += c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : key)
+    name += c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
 }
 
@@ -48,11 +49,16 @@ std::vector<KeyCode> KeysOr(std::string_view text, std::string_view fallback) {
 // How the hint draws a key: the arrows as arrows, letters as they are, names in capitals.
 std::string HintName(KeyCode key) {
   switch (key) {
-    case KeyCode::LeftArrow: return "\u2190";
-    case KeyCode::RightArrow: return "\u2192";
-    case KeyCode::UpArrow: return "\u2191";
-    case KeyCode::DownArrow: return "\u2193";
-    default: break;
+    case KeyCode::LeftArrow:
+      return "\u2190";
+    case KeyCode::RightArrow:
+      return "\u2192";
+    case KeyCode::UpArrow:
+      return "\u2191";
+    case KeyCode::DownArrow:
+      return "\u2193";
+    default:
+      break;
   }
   std::string name(engine::KeyName(key));
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -80,14 +86,15 @@ std::optional<std::vector<KeyCode>> ParseKeyList(std::string_view text, std::str
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = text.find(',', start);
-    const std::string name = Trimmed(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    const std::string name =
+        Trimmed(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
     const std::string spelled = Capitalised(name);
     if (name.empty()) {
       why = "an empty key name";
       return std::nullopt;
     }
     static const std::pair<const char*, const char*> Reserved[] = {
-        {"Escape", "the back key"}, {"Esc", "the back key"},     {"Return", "the confirm key"},
+        {"Escape", "the back key"},   {"Esc", "the back key"},       {"Return", "the confirm key"},
         {"Enter", "the confirm key"}, {"F11", "the fullscreen key"}, {"F12", "the screenshot key"}};
     for (const auto& [reserved, role] : Reserved) {
       if (spelled == reserved) {
@@ -128,7 +135,8 @@ std::string CheckSteeringSides(const std::vector<std::pair<std::string, std::str
   }
   auto text = [&](std::string_view key, std::string_view fallback) {
     auto found = texts.find(key);
-    return found == texts.end() || Trimmed(found->second).empty() ? std::string(fallback) : found->second;
+    return found == texts.end() || Trimmed(found->second).empty() ? std::string(fallback)
+                                                                  : found->second;
   };
   const std::string leftText = text(LeftKeysSetting, DefaultLeftKeys);
   const std::string rightText = text(RightKeysSetting, DefaultRightKeys);
@@ -137,8 +145,10 @@ std::string CheckSteeringSides(const std::vector<std::pair<std::string, std::str
   for (KeyCode key : left) {
     if (std::find(right.begin(), right.end(), key) == right.end()) continue;
     const bool rightLast = lastSet == RightKeysSetting;
-    const std::string named = rightLast ? std::string(RightKeysSetting) : std::string(LeftKeysSetting);
-    const std::string other = rightLast ? std::string(LeftKeysSetting) : std::string(RightKeysSetting);
+    const std::string named =
+        rightLast ? std::string(RightKeysSetting) : std::string(LeftKeysSetting);
+    const std::string other =
+        rightLast ? std::string(LeftKeysSetting) : std::string(RightKeysSetting);
     const std::string otherText = rightLast ? leftText : rightText;
     return "--set " + named + ": " + std::string(engine::KeyName(key)) +
            " would steer both ways: it is also a key of " + other + " (" + otherText +
@@ -147,11 +157,13 @@ std::string CheckSteeringSides(const std::vector<std::pair<std::string, std::str
   return {};
 }
 
-std::map<std::string, std::string, std::less<>> SavedSteeringKeys::Load(const std::filesystem::path& dataDir) {
+std::map<std::string, std::string, std::less<>> SavedSteeringKeys::Load(
+    const std::filesystem::path& dataDir) {
   std::map<std::string, std::string, std::less<>> good;
   const std::filesystem::path file = File(dataDir);
   std::error_code error;
-  if (!std::filesystem::exists(file, error) && !std::filesystem::exists(file.string() + ".bak", error))
+  if (!std::filesystem::exists(file, error) &&
+      !std::filesystem::exists(file.string() + ".bak", error))
     return good;
   engine::SettingsStore store(file);
   store.Load();
@@ -169,7 +181,8 @@ std::map<std::string, std::string, std::less<>> SavedSteeringKeys::Load(const st
   }
   // Two sides that share a key (a file edited by hand) are both dropped for the defaults.
   if (!CheckSteeringSides({}, good).empty()) {
-    engine::Log::Warning("input", file.string() + ": a key steers both ways; using the default keys");
+    engine::Log::Warning("input",
+                         file.string() + ": a key steers both ways; using the default keys");
     good.clear();
   }
   return good;
@@ -178,8 +191,9 @@ std::map<std::string, std::string, std::less<>> SavedSteeringKeys::Load(const st
 std::map<std::string, std::string, std::less<>> SavedSteeringKeys::Update(
     const std::filesystem::path& dataDir,
     const std::vector<std::pair<std::string, std::string>>& settings) {
-  const bool setsKeys = std::any_of(settings.begin(), settings.end(),
-                                    [](const auto& setting) { return IsSteeringSetting(setting.first); });
+  const bool setsKeys = std::any_of(settings.begin(), settings.end(), [](const auto& setting) {
+    return IsSteeringSetting(setting.first);
+  });
   if (setsKeys) {
     engine::SettingsStore store(File(dataDir));
     store.Load();
@@ -192,7 +206,8 @@ std::map<std::string, std::string, std::less<>> SavedSteeringKeys::Update(
         store.DeleteKey(key);
       } else {
         std::string names;
-        for (KeyCode code : *keys) names += (names.empty() ? "" : ",") + std::string(engine::KeyName(code));
+        for (KeyCode code : *keys)
+          names += (names.empty() ? "" : ",") + std::string(engine::KeyName(code));
         store.SetString(key, names);
       }
     }
@@ -201,7 +216,8 @@ std::map<std::string, std::string, std::less<>> SavedSteeringKeys::Update(
   }
   std::map<std::string, std::string, std::less<>> inForce = Load(dataDir);
   // An environment variable set for a key wins over the saved keys, as over config/game.json.
-  std::erase_if(inForce, [](const auto& entry) { return std::getenv(EnvironmentName(entry.first).c_str()); });
+  std::erase_if(
+      inForce, [](const auto& entry) { return std::getenv(EnvironmentName(entry.first).c_str()); });
   return inForce;
 }
 
