@@ -15,7 +15,8 @@ void DefaultControl::Start() {
 void DefaultControl::Update() {
   const engine::Input& input = Engine().Input();
   const bool keyboardOpen = input.KeyboardOpen();
-  const bool pressed = input.GetKeyDown(engine::KeyCode::Return) || input.GetKeyDown(engine::KeyCode::Space);
+  const bool pressed =
+      input.GetKeyDown(engine::KeyCode::Return) || input.GetKeyDown(engine::KeyCode::Space);
   const bool typing = keyboardOpen || keyboardWasOpen;
   keyboardWasOpen = keyboardOpen;
   if (focus) return;

@@ -54,11 +54,18 @@ bool MenuFocus::PrivacyPageUp(engine::World& world) {
 
 std::vector<engine::GameObject*> MenuFocus::Controls(engine::World& world, Screen screen) {
   std::vector<engine::GameObject*> controls;
+  Controls(world, screen, controls);
+  return controls;
+}
+
+void MenuFocus::Controls(engine::World& world, Screen screen,
+                         std::vector<engine::GameObject*>& controls) {
+  controls.clear();
   engine::GameObject* ui = world.Find("/Ui");
-  if (!ui) return controls;
+  if (!ui) return;
   if (PrivacyPageUp(world)) {
     Add(controls, ui, {"Canvas/PrivacyPolicy/Close"});
-    return controls;
+    return;
   }
   switch (screen) {
     case Screen::MainMenu:
@@ -90,7 +97,6 @@ std::vector<engine::GameObject*> MenuFocus::Controls(engine::World& world, Scree
     case Screen::Run:
       break;
   }
-  return controls;
 }
 
 engine::GameObject* MenuFocus::MainControl(engine::World& world, Screen screen) {
@@ -101,14 +107,24 @@ engine::GameObject* MenuFocus::MainControl(engine::World& world, Screen screen) 
     path = "Canvas/PrivacyPolicy/Close";
   } else {
     switch (screen) {
-      case Screen::MainMenu: path = "Menu/Play"; break;
-      case Screen::Results: path = "Results/Restart"; break;
-      case Screen::Leaderboard: path = "Leaderboard/Back"; break;
+      case Screen::MainMenu:
+        path = "Menu/Play";
+        break;
+      case Screen::Results:
+        path = "Results/Restart";
+        break;
+      case Screen::Leaderboard:
+        path = "Leaderboard/Back";
+        break;
       case Screen::Settings:
-      case Screen::Credits: path = "Settings/Back"; break;
-      case Screen::Garage: return GarageAction(ui);
+      case Screen::Credits:
+        path = "Settings/Back";
+        break;
+      case Screen::Garage:
+        return GarageAction(ui);
       case Screen::None:
-      case Screen::Run: return nullptr;
+      case Screen::Run:
+        return nullptr;
     }
   }
   engine::GameObject* control = Below(ui, path);
@@ -121,7 +137,9 @@ void MenuFocus::Start() {
   PlaceRing();
 }
 
-engine::GameObject* MenuFocus::Focused() const { return focused.Get(); }
+engine::GameObject* MenuFocus::Focused() const {
+  return focused.Get();
+}
 
 std::string MenuFocus::FocusedPath() const {
   return Visible() ? Focused()->Path() : std::string();
@@ -137,7 +155,8 @@ void MenuFocus::Update() {
   const bool privacy = PrivacyPageUp(world);
   const Screen shown = world.Find("/Ui") ? ShownScreen(*this) : Screen::None;
   const int now = privacy ? PrivacyPage : static_cast<int>(shown);
-  const std::vector<engine::GameObject*> controls = Controls(world, shown);
+  Controls(world, shown, shownControls);
+  const std::vector<engine::GameObject*>& controls = shownControls;
   auto home = [&]() -> engine::GameObject* {
     engine::GameObject* main = MainControl(world, shown);
     if (main && std::find(controls.begin(), controls.end(), main) != controls.end()) return main;

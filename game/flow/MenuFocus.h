@@ -53,6 +53,10 @@ class MenuFocus final : public engine::Component {
   // The controls the keys reach on that screen now, in focus order (all active in hierarchy).
   // The privacy page, when up, is a screen of its own over the one shown.
   static std::vector<engine::GameObject*> Controls(engine::World& world, Screen screen);
+  // The same into `controls` (cleared first), which keeps its storage: Update runs every
+  // frame, and a steady frame allocates nothing.
+  static void Controls(engine::World& world, Screen screen,
+                       std::vector<engine::GameObject*>& controls);
   // The control Return presses with no focus shown; null when the screen has none.
   static engine::GameObject* MainControl(engine::World& world, Screen screen);
   // The privacy page is up.
@@ -74,6 +78,7 @@ class MenuFocus final : public engine::Component {
   int screen = -1;  // the Screen of the last frame, or the privacy page (-2)
   bool visible = false;
   bool keyboardWasOpen = false;
+  std::vector<engine::GameObject*> shownControls;  // Update's list, kept from frame to frame
 };
 
 }  // namespace whirlix
