@@ -6,6 +6,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/render/Graphics.h"
+#include "engine/services/SocialPlatform.h"
 #include "game/app/Global.h"
 #include "game/driving/Player.h"
 #include "support/OffscreenGl.h"
@@ -22,6 +23,16 @@ bool SettleInMainMenu(testing::TestEngine& game) {
   game.engine.LoadSceneNow("Splash");
   game.RunFrames(SettleFrames);
   return game.engine.SceneName() == "MainMenu";
+}
+
+bool SettleUntilQuiet(testing::TestEngine& game) {
+  int quiet = 0;
+  for (int frame = 0; frame < MaxQuietingFrames && quiet < QuietFrames; ++frame) {
+    game.engine.RunFrame();
+    bool signedIn = engine::Social::Active(game.engine).Authenticated();
+    quiet = signedIn && game.engine.Events().Pending() == 0 ? quiet + 1 : 0;
+  }
+  return quiet >= QuietFrames;
 }
 
 Player* DriveInMainMenu(testing::TestEngine& game) {

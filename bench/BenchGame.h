@@ -31,6 +31,14 @@ constexpr int SettleFrames = 120;
 // the call draws every one of those frames, as the game draws them.
 bool SettleInMainMenu(testing::TestEngine& game);
 
+// Frames run after SettleInMainMenu until the services are quiet: the games service signed in
+// (or failed to), and no event waiting in the engine's queue for QuietFrames frames in a row
+// (the sign-in's completion, then the achievements and the boards it asks for, each after
+// social.delay_ms). At most MaxQuietingFrames; answers whether it got quiet.
+constexpr int QuietFrames = 60;
+constexpr int MaxQuietingFrames = 1800;
+bool SettleUntilQuiet(testing::TestEngine& game);
+
 // SettleInMainMenu, then the car the autopilot is driving behind the menu; null when the menu
 // or its car did not load.
 Player* DriveInMainMenu(testing::TestEngine& game);

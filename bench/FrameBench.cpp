@@ -98,6 +98,12 @@ void MainMenuFrame(benchmark::State& state) {
     state.SkipWithError("the main menu did not load");
     return;
   }
+  // The games service signs in on its worker after social.delay_ms: the timed frames start
+  // once it and what it asks for have arrived, so that they are the steady frame.
+  if (!whirlix::bench::SettleUntilQuiet(game)) {
+    state.SkipWithError("the games service did not settle");
+    return;
+  }
   long long allocationsBefore = allocationCount.load();
   for (auto _ : state) game.engine.RunFrame();
   long long allocations = allocationCount.load() - allocationsBefore;
@@ -152,6 +158,10 @@ void DrivingFrame(benchmark::State& state) {
   whirlix::Player* car = whirlix::bench::DriveInMainMenu(game);
   if (!car) {
     state.SkipWithError("the main menu did not load with a car");
+    return;
+  }
+  if (!whirlix::bench::SettleUntilQuiet(game)) {
+    state.SkipWithError("the games service did not settle");
     return;
   }
   std::vector<engine::ParticleSystem*> systems = whirlix::bench::CarParticles(*car);

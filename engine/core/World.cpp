@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <stdexcept>
 #include <unordered_map>
@@ -12,18 +13,39 @@
 namespace engine {
 namespace {
 
-// Splits "a/b/c" into its names, skipping empty ones (a leading or doubled slash).
-std::vector<std::string_view> SplitPath(std::string_view path) {
-  std::vector<std::string_view> names;
-  while (!path.empty()) {
-    std::size_t slash = path.find('/');
-    std::string_view name = path.substr(0, slash);
-    if (!name.empty()) names.push_back(name);
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
+// The names of "a/b/c", skipping empty ones (a leading or doubled slash). A path of up to 16
+// Inline names is split without touching the heap: World::Find runs in frames (a menu's focus
+// looks its controls up every frame), which must not allocate.
+class PathNames {
+ public:
+  explicit PathNames(std::string_view path) {
+    while (!path.empty()) {
+      std::size_t slash = path.find('/');
+      std::string_view name = path.substr(0, slash);
+      if (!name.empty()) Add(name);
+      if (slash == std::string_view::npos) break;
+      path.remove_prefix(slash + 1);
+    }
   }
-  return names;
-}
+  std::span<const std::string_view> Names() const {
+    return overflow.empty() ? std::span<const std::string_view>(inline_.data(), count)
+                            : std::span<const std::string_view>(overflow);
+  }
+
+ private:
+  static constexpr std::size_t Inline = 16;
+  void Add(std::string_view name) {
+    if (count < Inline) {
+      inline_[count++] = name;
+      return;
+    }
+    if (overflow.empty()) overflow.assign(inline_.begin(), inline_.end());
+    overflow.push_back(name);
+  }
+  std::array<std::string_view, Inline> inline_{};
+  std::size_t count = 0;
+  std::vector<std::string_view> overflow;
+};
 
 // The first object below `from` along `names` (every branch of equal names is tried) that
 // passes `accept`.
@@ -49,7 +71,8 @@ GameObject* MatchFromTop(const std::vector<Transform*>& topLevel,
   return nullptr;
 }
 
-void VisitDepthFirst(const Transform& transform, const std::function<void(GameObject&)>& visit) {
+template <class Visit>
+void VisitDepthFirst(const Transform& transform, const Visit& visit) {
   visit(transform.GameObject());
   for (const Transform* child : transform.Children()) VisitDepthFirst(*child, visit);
 }
@@ -163,11 +186,12 @@ void World::WakeTree(GameObject& object) {
 
 GameObject* World::Find(std::string_view nameOrPath) const {
   auto active = [](const GameObject& object) { return object.ActiveInHierarchy(); };
-  std::vector<std::string_view> names = SplitPath(nameOrPath);
+  PathNames path(nameOrPath);
+  std::span<const std::string_view> names = path.Names();
   if (names.empty()) return nullptr;
   if (nameOrPath.front() == '/') return MatchFromTop(topLevel, names, active);
   GameObject* found = nullptr;
-  std::span<const std::string_view> rest(names.begin() + 1, names.end());
+  std::span<const std::string_view> rest = names.subspan(1);
   for (const Transform* top : topLevel) {
     VisitDepthFirst(*top, [&](GameObject& object) {
       if (!found && object.Name() == names.front()) found = MatchBelow(object.Transform(), rest, active);
@@ -195,8 +219,8 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) con
 
 GameObject* World::FindPath(std::string_view path) const {
   auto any = [](const GameObject&) { return true; };
-  std::vector<std::string_view> names = SplitPath(path);
-  return MatchFromTop(topLevel, names, any);
+  PathNames names(path);
+  return MatchFromTop(topLevel, names.Names(), any);
 }
 
 GameObject* World::FindTopLevel(std::string_view name) const {
