@@ -58,8 +58,6 @@ void Steering::Update() {
     direction = Direction::Left;
   } else if (AnyHeld(input, keys.right)) {
     direction = Direction::Right;
-  } else {
-    EaseBack();
   }
   engine::Transform& transform = Transform();
   transform.SetLocalRotation(engine::Quaternion::AngleAxis(angle, transform.Up()) * origRotation);
