@@ -11,9 +11,11 @@ void SteeringHintLabel::Start() {
 }
 
 void SteeringHintLabel::Update() {
-  auto& text = GameObject().RequireComponent<engine::TextMesh>();
-  std::string hint = SteeringHint(Engine().Input().LastDevice(), keys);
-  if (text.Text() != hint) text.SetText(std::move(hint));
+  // The text is built only when the device changes, so a frame allocates nothing.
+  const engine::InputDevice device = Engine().Input().LastDevice();
+  if (shown == device) return;
+  shown = device;
+  GameObject().RequireComponent<engine::TextMesh>().SetText(SteeringHint(device, keys));
 }
 
 }  // namespace whirlix

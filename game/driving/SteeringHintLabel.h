@@ -4,6 +4,8 @@
 // pad's d-pad and stick, or the steering keys of the configuration. It follows a switch of
 // device at once, while the hint shows.
 
+#include <optional>
+
 #include "engine/core/Component.h"
 #include "engine/input/Input.h"
 #include "game/driving/SteeringKeys.h"
@@ -17,6 +19,7 @@ class SteeringHintLabel final : public engine::Component {
 
  private:
   SteeringKeys keys;
+  std::optional<engine::InputDevice> shown;  // the device the text names
 };
 
 }  // namespace whirlix
