@@ -68,6 +68,8 @@ class Component : public Object {
   engine::World& World() const;
 
   bool Enabled() const { return enabled; }
+  // Destroy was called on it (it goes at the end of the frame).
+  bool DestroyRequested() const { return destroyRequested; }
   void SetEnabled(bool value) { enabled = value; }
   // Enabled, and its object active in the hierarchy.
   bool IsActiveAndEnabled() const;

@@ -1,5 +1,7 @@
 #include "engine/physics/Collider.h"
 
+#include <typeinfo>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -26,9 +28,15 @@ void Collider::SetIsTrigger(bool value) {
 }
 
 Rigidbody* Collider::AttachedRigidbody() const {
+  // GetComponent<Rigidbody>() on each object up the chain, without its dynamic_cast: Rigidbody
+  // is final, so its exact type is the test. The physics asks this of every collider on every
+  // step, and the casts were a tenth of a frame.
   for (const engine::Transform* at = &Transform(); at; at = at->Parent()) {
-    if (Rigidbody* body = at->GameObject().GetComponent<Rigidbody>(); body && body->Enabled()) {
-      return body;
+    for (const auto& component : at->GameObject().Components()) {
+      if (component->DestroyRequested() || typeid(*component) != typeid(Rigidbody)) continue;
+      auto* body = static_cast<Rigidbody*>(component.get());
+      if (body->Enabled()) return body;
+      break;  // the object's first body is disabled: its parent's may hold the collider
     }
   }
   return nullptr;

@@ -135,6 +135,7 @@ struct ColliderState : PhysicsEntry {
   std::uint64_t id = 0;  // the component's instance id, for contact keys
   // What the shape was built from: kind, dimensions and centre in world units.
   int shapeKind = -1;
+  int componentKind = -1;  // the collider's type (box, sphere, cylinder), found once
   Vector3 shapeSize;
   Vector3 shapeCenter;
   // A standalone collider's world placement as last synced; a part's placement relative to its

@@ -20,6 +20,7 @@ namespace engine {
 namespace {
 
 constexpr int BoxKind = 0, SphereKind = 1, CylinderKind = 2;
+constexpr int OtherKind = 3;  // a collider type of its own: an empty box
 
 Vector3 Abs(Vector3 v) {
   return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
@@ -82,9 +83,9 @@ void SetBoxFeatures(btBoxShape& box, const btVector3& half) {
     btVector3 normal;
   };
   const Face faces[6] = {
-      {{1, 3, 7, 5}, btVector3(1, 0, 0)},  {{0, 4, 6, 2}, btVector3(-1, 0, 0)},
-      {{2, 6, 7, 3}, btVector3(0, 1, 0)},  {{0, 1, 5, 4}, btVector3(0, -1, 0)},
-      {{4, 5, 7, 6}, btVector3(0, 0, 1)},  {{0, 2, 3, 1}, btVector3(0, 0, -1)},
+      {{1, 3, 7, 5}, btVector3(1, 0, 0)}, {{0, 4, 6, 2}, btVector3(-1, 0, 0)},
+      {{2, 6, 7, 3}, btVector3(0, 1, 0)}, {{0, 1, 5, 4}, btVector3(0, -1, 0)},
+      {{4, 5, 7, 6}, btVector3(0, 0, 1)}, {{0, 2, 3, 1}, btVector3(0, 0, -1)},
   };
   for (const Face& face : faces) {
     btFace out;
@@ -244,21 +245,31 @@ void PhysicsWorld::UnplaceCollider(ColliderState& state) {
 }
 
 bool PhysicsWorld::RebuildShape(ColliderState& state, const Collider& collider) {
-  Vector3 scale = Abs(collider.Transform().LossyScale());
+  // A component's type never changes: cast once, not on every step.
+  if (state.componentKind < 0) {
+    state.componentKind = dynamic_cast<const BoxCollider*>(&collider)        ? BoxKind
+                          : dynamic_cast<const SphereCollider*>(&collider)   ? SphereKind
+                          : dynamic_cast<const CylinderCollider*>(&collider) ? CylinderKind
+                                                                             : OtherKind;
+  }
+  const Vector3 lossy = collider.Transform().LossyScale();
+  Vector3 scale = Abs(lossy);
   int kind = BoxKind;
   Vector3 size;
-  if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
-    size = Vector3::Scale(scale, Abs(box->size));
-  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
+  if (state.componentKind == SphereKind) {
+    auto& sphere = static_cast<const SphereCollider&>(collider);
     kind = SphereKind;
-    float r = std::fabs(sphere->radius) * std::max({scale.x, scale.y, scale.z});
+    float r = std::fabs(sphere.radius) * std::max({scale.x, scale.y, scale.z});
     size = {r, r, r};
-  } else if (auto* cylinder = dynamic_cast<const CylinderCollider*>(&collider)) {
+  } else if (state.componentKind == CylinderKind) {
+    auto& cylinder = static_cast<const CylinderCollider&>(collider);
     kind = CylinderKind;
-    float r = std::fabs(cylinder->radius) * std::max(scale.x, scale.z);
-    size = {r, std::fabs(cylinder->height) * scale.y, r};
+    float r = std::fabs(cylinder.radius) * std::max(scale.x, scale.z);
+    size = {r, std::fabs(cylinder.height) * scale.y, r};
+  } else if (state.componentKind == BoxKind) {
+    size = Vector3::Scale(scale, Abs(static_cast<const BoxCollider&>(collider).size));
   }
-  Vector3 center = Vector3::Scale(collider.Transform().LossyScale(), collider.center);
+  Vector3 center = Vector3::Scale(lossy, collider.center);
   bool centerMoved = center != state.shapeCenter;
   state.shapeCenter = center;
   if (kind == state.shapeKind && size == state.shapeSize) {

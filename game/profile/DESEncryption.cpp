@@ -1,7 +1,13 @@
 #include "game/profile/DESEncryption.h"
 
+#include <condition_variable>
+#include <deque>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/crypto/Crypto.h"
 #include "engine/storage/SettingsStore.h"
@@ -14,6 +20,115 @@ namespace crypto = engine::crypto;
 std::string DeriveKey(std::string_view password, std::string_view salt) {
   return crypto::Pbkdf2HmacSha1(password, salt, DESEncryption::Iterations, crypto::DesKeySize);
 }
+
+// Fresh IVs with their keys already derived, per password, made on a thread of their own. A
+// key derivation is about 0.1 ms, and the save at the end of a run writes 15 entries: derived
+// on the frame they made that frame the slowest of the game. Each pair is used by one Encrypt
+// only, and its IV comes from the cryptographic random source as it would at the write, so the
+// stored entries are what they were (a fresh IV on every write). The stock is filled ahead of
+// the writes a password is likely to see: one pair for every entry read under it (a profile
+// that was loaded is saved back) and a new one for every pair taken, up to MaxPerPassword.
+// When the stock is empty Encrypt derives on the spot, as before. Nothing here is stored: a
+// process that ends or is killed loses only keys it had not used yet.
+class KeyStock {
+ public:
+  struct Pair {
+    std::string iv;
+    std::string key;
+  };
+  static constexpr int MaxPerPassword = 16;
+
+  static KeyStock& Instance() {
+    static KeyStock stock;
+    return stock;
+  }
+
+  // A pair made for `password`, if one is ready; asks for another in its place either way.
+  std::optional<Pair> Take(std::string_view password) {
+    std::optional<Pair> pair;
+    {
+      std::lock_guard lock(mutex);
+      Stock& stock = stocks[std::string(password)];
+      if (!stock.ready.empty()) {
+        pair = std::move(stock.ready.front());
+        stock.ready.pop_front();
+      }
+      Want(stock);
+    }
+    wake.notify_one();
+    return pair;
+  }
+
+  // An entry under `password` was read: it will likely be written back.
+  void Expect(std::string_view password) {
+    {
+      std::lock_guard lock(mutex);
+      Want(stocks[std::string(password)]);
+    }
+    wake.notify_one();
+  }
+
+  ~KeyStock() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_one();
+    if (worker.joinable()) worker.join();
+  }
+
+ private:
+  struct Stock {
+    std::deque<Pair> ready;
+    int wanted = 0;  // pairs asked for and not yet made
+  };
+
+  // Mutex held.
+  void Want(Stock& stock) {
+    if (static_cast<int>(stock.ready.size()) + stock.wanted >= MaxPerPassword) return;
+    ++stock.wanted;
+    if (!worker.joinable()) worker = std::thread([this] { Run(); });
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex);
+    while (true) {
+      std::string password;
+      wake.wait(lock, [&] { return stopping || NextWanted(password); });
+      if (stopping) return;
+      lock.unlock();
+      Pair pair;
+      try {
+        pair.iv = crypto::RandomBytes(crypto::DesBlockSize);
+        pair.key = DeriveKey(password, pair.iv);
+      } catch (...) {
+        pair = {};  // the write derives its own key
+      }
+      lock.lock();
+      Stock& stock = stocks[password];
+      --stock.wanted;
+      if (!pair.key.empty()) stock.ready.push_back(std::move(pair));
+    }
+  }
+
+  // Mutex held: a password with a pair wanted, in `password`. One worker makes one pair at a
+  // time, so a pair being made is still counted in `wanted` until it is ready.
+  bool NextWanted(std::string& password) {
+    for (auto& [name, stock] : stocks) {
+      if (stock.wanted > 0) {
+        password = name;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::unordered_map<std::string, Stock> stocks;
+  bool stopping = false;
+  std::thread worker;
+};
 
 // One line on standard output: what went wrong, never with the password or decrypted bytes.
 bool Fail(std::string& plainText, std::string_view reason) {
@@ -30,8 +145,14 @@ std::string DESEncryption::Encrypt(std::optional<std::string_view> plainText,
   if (!password || password->empty()) {
     throw std::invalid_argument("DESEncryption::Encrypt: password is missing or empty");
   }
-  std::string iv = crypto::RandomBytes(crypto::DesBlockSize);
-  std::string key = DeriveKey(*password, iv);
+  std::string iv, key;
+  if (std::optional<KeyStock::Pair> made = KeyStock::Instance().Take(*password)) {
+    iv = std::move(made->iv);
+    key = std::move(made->key);
+  } else {
+    iv = crypto::RandomBytes(crypto::DesBlockSize);
+    key = DeriveKey(*password, iv);
+  }
   return crypto::Base64Encode(iv + crypto::DesCbcEncrypt(key, iv, *plainText));
 }
 
@@ -57,6 +178,7 @@ bool DESEncryption::TryDecrypt(std::optional<std::string_view> cipherText,
       return Fail(plainText, "the text is not UTF-8 (wrong password or damaged entry)");
     }
     plainText = std::move(*text);
+    KeyStock::Instance().Expect(*password);
     return true;
   } catch (...) {
     return Fail(plainText, "internal error");
