@@ -1,0 +1,252 @@
+// The page around the game: checks for WebGL 2, downloads the game with a progress bar, starts
+// it on the canvas, and tells the player plainly when something stands in the way.
+//
+// Sections: the page's state; problems; progress; downloads; the game's start; the phone's
+// full screen and gestures; the service worker; start-up.
+//
+// The URL's query passes the desktop's command-line options to the game: each `arg=` is one
+// argument (`?arg=--headless&arg=--set&arg=ads.enabled=false`), and `script=URL` fetches a script
+// of input, written to /tmp/script.txt and given as `--script /tmp/script.txt`.
+'use strict';
+
+(() => {
+  const Files = { js: 'whirlix.js', wasm: 'whirlix.wasm', data: 'whirlix.data' };
+  const ScriptPath = '/tmp/script.txt';
+
+  const canvas = document.getElementById('canvas');
+  const loading = document.getElementById('loading');
+  const barFill = document.getElementById('bar-fill');
+  const bar = barFill.parentElement;
+  const statusLine = document.getElementById('status');
+
+  // ---- The page's state: "loading", "running" or "failed", on <body data-state>. ----
+  function SetState(state) {
+    document.body.dataset.state = state;
+  }
+
+  // ---- Problems: a card in place of the game, with the reason in words a player reads. ----
+  function ShowProblem(title, text, canRetry) {
+    SetState('failed');
+    loading.hidden = true;
+    document.getElementById('problem-title').textContent = title;
+    document.getElementById('problem-text').textContent = text;
+    const retry = document.getElementById('retry');
+    retry.hidden = !canRetry;
+    retry.onclick = () => location.reload();
+    document.getElementById('problem').hidden = false;
+  }
+
+  // ---- Progress: the bar shows the bytes of the downloads, then the start-up's own steps. ----
+  let shownFraction = 0;
+  function ShowProgress(fraction, text) {
+    shownFraction = Math.max(shownFraction, Math.min(1, fraction));
+    barFill.style.width = `${(shownFraction * 100).toFixed(1)}%`;
+    bar.setAttribute('aria-valuenow', String(Math.round(shownFraction * 100)));
+    if (text !== undefined) statusLine.textContent = text;
+  }
+
+  // The game's own status lines; "Downloading data... (3/10)" carries a fraction.
+  function OnStatus(text) {
+    if (!text) return;
+    const parts = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text);
+    if (parts && Number(parts[2]) > 0) ShowProgress(Number(parts[1]) / Number(parts[2]));
+  }
+
+  // ---- Downloads: each file read as a stream, so the bar moves while the bytes arrive. ----
+  class DownloadError extends Error {}
+
+  const downloads = new Map(); // name -> { loaded, total }
+  function ReportDownloads() {
+    let loaded = 0, total = 0;
+    for (const d of downloads.values()) {
+      loaded += d.loaded;
+      total += d.total || d.loaded;
+    }
+    const megabytes = (n) => (n / 1048576).toFixed(1);
+    // The bytes are 95 % of the bar; starting the game is the rest.
+    ShowProgress(total > 0 ? 0.95 * (loaded / total) : 0,
+                 `Downloading… ${megabytes(loaded)} of ${megabytes(total)} MB`);
+  }
+
+  async function Download(name) {
+    let response;
+    try {
+      response = await fetch(name);
+    } catch {
+      throw new DownloadError(`${name} could not be fetched: the connection seems to be down.`);
+    }
+    if (!response.ok) throw new DownloadError(`${name}: the server answered ${response.status}.`);
+    // A compressed response counts its compressed length, but the stream gives the unpacked
+    // bytes; the count then runs past the length and the bar simply stays full.
+    const entry = { loaded: 0, total: Number(response.headers.get('Content-Length')) || 0 };
+    downloads.set(name, entry);
+    if (!response.body) {
+      const whole = await response.arrayBuffer();
+      entry.loaded = whole.byteLength;
+      ReportDownloads();
+      return whole;
+    }
+    const reader = response.body.getReader();
+    const chunks = [];
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      entry.loaded += value.byteLength;
+      ReportDownloads();
+    }
+    const bytes = new Uint8Array(entry.loaded);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.byteLength;
+    }
+    return bytes.buffer;
+  }
+
+  function LoadScript(src) {
+    return new Promise((resolve, reject) => {
+      const tag = document.createElement('script');
+      tag.src = src;
+      tag.onload = resolve;
+      tag.onerror = () => reject(new DownloadError(`${src} could not be loaded.`));
+      document.head.appendChild(tag);
+    });
+  }
+
+  async function FetchText(url) {
+    let response;
+    try {
+      response = await fetch(url);
+    } catch {
+      throw new DownloadError(`the script ${url} could not be fetched.`);
+    }
+    if (!response.ok) throw new DownloadError(`the script ${url}: the server answered ${response.status}.`);
+    return response.text();
+  }
+
+  // ---- The game's start. ----
+  function GameArguments(hasScript) {
+    const query = new URLSearchParams(location.search);
+    const args = query.getAll('arg');
+    if (hasScript) args.push('--script', ScriptPath);
+    return args;
+  }
+
+  // Until the game sizes the canvas itself it draws at the page's size in device pixels.
+  function SizeCanvas() {
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    canvas.height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+  }
+
+  function OnRunning() {
+    SetState('running');
+    ShowProgress(1, '');
+    canvas.focus();
+    loading.classList.add('gone');
+    setTimeout(() => { loading.hidden = true; }, 400);
+  }
+
+  async function Start() {
+    SetState('loading');
+    const scriptUrl = new URLSearchParams(location.search).get('script');
+    const [wasm, data, script] = await Promise.all([
+      Download(Files.wasm),
+      Download(Files.data),
+      scriptUrl ? FetchText(scriptUrl) : Promise.resolve(null),
+      LoadScript(Files.js),
+    ]);
+    if (typeof window.createWhirlix !== 'function') {
+      throw new DownloadError(`${Files.js} does not define the game.`);
+    }
+    ShowProgress(0.95, 'Starting…');
+    SizeCanvas();
+    let aborted = false;
+    const module = await window.createWhirlix({
+      canvas,
+      arguments: GameArguments(script !== null),
+      wasmBinary: wasm,
+      // The packed assets, already downloaded above, are handed over instead of fetched again.
+      getPreloadedPackage: (name) => (name.endsWith(Files.data) ? data : null),
+      locateFile: (path) => path,
+      setStatus: OnStatus,
+      monitorRunDependencies: (left) => {
+        if (left > 0) ShowProgress(0.95, 'Starting…');
+      },
+      preRun: [(m) => {
+        if (script !== null) m.FS.writeFile(ScriptPath, script);
+      }],
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      onAbort: (what) => {
+        aborted = true;
+        ShowProblem('Whirlix stopped', `Something went wrong inside the game (${what}). Reload to play again.`, true);
+      },
+    });
+    window.whirlix = module;
+    if (!aborted) requestAnimationFrame(OnRunning);
+  }
+
+  // ---- The phone's full screen and gestures. ----
+  // A phone has no room for the browser's bars: the first touch asks for the full screen (a
+  // page may ask only while handling a gesture). An installed game opens full screen already.
+  function RequestFullscreenOnFirstTouch() {
+    const standalone = matchMedia('(display-mode: fullscreen), (display-mode: standalone)').matches;
+    const root = document.documentElement;
+    if (standalone || !document.fullscreenEnabled || !root.requestFullscreen) return;
+    const onTouch = (event) => {
+      if (event.pointerType !== 'touch') return;
+      window.removeEventListener('pointerup', onTouch, true);
+      if (!document.fullscreenElement) root.requestFullscreen({ navigationUI: 'hide' }).catch(() => {});
+    };
+    window.addEventListener('pointerup', onTouch, true);
+  }
+
+  function BlockBrowserGestures() {
+    // No menu on a long press or a right click, no scrolling, no pinch zoom (Safari ignores
+    // user-scalable=no and sends its own gesture events).
+    const block = (event) => event.preventDefault();
+    document.addEventListener('contextmenu', block);
+    document.addEventListener('touchmove', block, { passive: false });
+    document.addEventListener('gesturestart', block);
+    document.addEventListener('dblclick', block);
+  }
+
+  // ---- The service worker: caches the site so that the game starts offline next time. ----
+  function RegisterServiceWorker() {
+    const local = ['localhost', '127.0.0.1', '[::1]'].includes(location.hostname);
+    if (!('serviceWorker' in navigator) || !(location.protocol === 'https:' || local)) return;
+    navigator.serviceWorker.register('sw.js').catch((error) => {
+      console.warn(`the game will not work offline: ${error.message}`);
+    });
+  }
+
+  // ---- Start-up. ----
+  function HasWebGl2() {
+    try {
+      return !!document.createElement('canvas').getContext('webgl2');
+    } catch {
+      return false;
+    }
+  }
+
+  BlockBrowserGestures();
+  if (!HasWebGl2()) {
+    ShowProblem('WebGL 2 is missing',
+                'Whirlix draws its 3D world with WebGL 2, which this browser does not offer ' +
+                '(or has switched off). A current Chrome, Firefox, Safari or Edge plays it.',
+                false);
+    return;
+  }
+  RequestFullscreenOnFirstTouch();
+  RegisterServiceWorker();
+  Start().catch((error) => {
+    if (error instanceof DownloadError) {
+      ShowProblem('Whirlix could not be loaded',
+                  `Check the connection and try again. (${error.message})`, true);
+    } else {
+      ShowProblem('Whirlix could not start', `${error && error.message ? error.message : error}`, true);
+    }
+  });
+})();

@@ -1,0 +1,124 @@
+// The service worker: keeps a copy of the site so that, after the first visit, the game starts
+// from the home screen with no connection.
+//
+// - The page and its small files (index.html, style.css, main.js, the manifest, the icons) are
+//   network first: a new page shows as soon as there is a connection; the copy serves offline.
+// - The build's large files (whirlix.js, whirlix.wasm, whirlix.data) are cache first. They belong
+//   together, so they are kept as one set, in a cache named after the build: when the page is
+//   opened with a connection, the worker asks the server for whirlix.wasm's validators (ETag,
+//   Last-Modified, length) and, if they changed, downloads the whole new set into a new cache
+//   and drops the old one. The game that is open plays on; the next start has the new build.
+'use strict';
+
+// Bump when this file's way of caching changes; the build's own files version themselves.
+const Scheme = 'whirlix-v1';
+const ShellCache = `${Scheme}-shell`;
+const BuildPrefix = `${Scheme}-build-`;
+
+const Shell = ['./', 'index.html', 'style.css', 'main.js', 'manifest.webmanifest',
+               'icons/whirlix-192.png', 'icons/whirlix-512.png'];
+const Build = ['whirlix.js', 'whirlix.wasm', 'whirlix.data'];
+const Stamp = 'whirlix.wasm';
+
+function Url(path) {
+  return new URL(path, self.registration.scope).href;
+}
+
+function IsBuildFile(url) {
+  return Build.some((name) => url === Url(name));
+}
+
+// What tells one build's whirlix.wasm from another's, from the response's headers.
+function StampOf(response) {
+  const h = response.headers;
+  const id = h.get('ETag') || h.get('Last-Modified') || '';
+  return `${id}|${h.get('Content-Length') || ''}`.replace(/[^A-Za-z0-9._|-]/g, '');
+}
+
+// The name of the cache that holds the kept build, or null before the first download.
+async function CurrentBuildName() {
+  const names = (await caches.keys()).filter((n) => n.startsWith(BuildPrefix));
+  return names.length ? names[names.length - 1] : null;
+}
+
+// Downloads the build's set into a cache of its own, then removes every other build's cache.
+// The set is kept only whole: a failed download leaves the old set in place.
+async function FetchBuild() {
+  const responses = await Promise.all(Build.map(async (name) => {
+    const response = await fetch(Url(name), { cache: 'no-cache' });
+    if (!response.ok) throw new Error(`${name}: ${response.status}`);
+    return response;
+  }));
+  const name = BuildPrefix + StampOf(responses[Build.indexOf(Stamp)]);
+  const cache = await caches.open(name);
+  await Promise.all(Build.map((file, i) => cache.put(Url(file), responses[i])));
+  for (const old of await caches.keys()) {
+    if (old.startsWith(BuildPrefix) && old !== name) await caches.delete(old);
+  }
+}
+
+// With a connection, checks whether the server has another build than the one kept.
+async function RefreshBuild() {
+  const kept = await CurrentBuildName();
+  if (kept) {
+    const head = await fetch(Url(Stamp), { method: 'HEAD', cache: 'no-cache' });
+    if (!head.ok || BuildPrefix + StampOf(head) === kept) return;
+  }
+  await FetchBuild();
+}
+
+async function CacheShell() {
+  const cache = await caches.open(ShellCache);
+  // One missing icon must not stop the game from installing: each file on its own.
+  await Promise.all(Shell.map((path) => cache.add(Url(path)).catch(() => {})));
+}
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(Promise.all([CacheShell(), FetchBuild()]).then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil((async () => {
+    for (const name of await caches.keys()) {
+      if (!name.startsWith(Scheme)) await caches.delete(name);
+    }
+    await self.clients.claim();
+  })());
+});
+
+async function NetworkFirst(request) {
+  try {
+    const response = await fetch(request);
+    if (response.ok && request.method === 'GET') {
+      const copy = response.clone();
+      caches.open(ShellCache).then((cache) => cache.put(request, copy));
+    }
+    return response;
+  } catch (error) {
+    const cache = await caches.open(ShellCache);
+    const kept = (await cache.match(request, { ignoreSearch: true })) ||
+                 (request.mode === 'navigate' && (await cache.match(Url('./'))));
+    if (kept) return kept;
+    throw error;
+  }
+}
+
+async function CacheFirst(request) {
+  const name = await CurrentBuildName();
+  const kept = name && (await (await caches.open(name)).match(request.url));
+  return kept || fetch(request);
+}
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET' || !request.url.startsWith(self.registration.scope)) return;
+  if (IsBuildFile(request.url)) {
+    event.respondWith(CacheFirst(request));
+    return;
+  }
+  if (request.mode === 'navigate') {
+    // Checked in the background: the game starts from the kept build at once.
+    event.waitUntil(RefreshBuild().catch(() => {}));
+  }
+  event.respondWith(NetworkFirst(request));
+});
