@@ -1,0 +1,105 @@
+// Figures of the web build for docs/web.md, beside the native program's on the same machine:
+//   - the download: whirlix.wasm, whirlix.data and whirlix.js, raw and gzipped (level 9);
+//   - the start: page opened -> first frame, and -> the dump's first "Show Main Menu", on a first
+//     visit (nothing cached) and on a second one (the service worker's copy);
+//   - a frame at 1280 x 720 and at 1080 x 2340: wall time over the frame counter, in the headless
+//     browser on SwiftShader with the frame rate unlimited, and natively drawn off screen.
+// Usage: node tests/web/measure.mjs  (after scripts/build-web; prints a Markdown table).
+// Not a test: nothing here passes or fails, it only reports.
+import { spawnSync } from 'node:child_process';
+import { readFileSync, statSync, existsSync } from 'node:fs';
+import path from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { Dump, Frame, GameUrl, HeadlessArgs, LaunchBrowser, MenuState, Native, RemoveFolder, RunNative, Site, StartServer } from './lib/harness.mjs';
+
+const Sizes = [[1280, 720], [1080, 2340]];
+// Frames counted: after the menu has settled (the splash and the menu's first seconds), over
+// this many more frames.
+const Settle = 300, Counted = 600;
+
+function Megabytes(n) {
+  return `${(n / 1048576).toFixed(2)} MB`;
+}
+
+function DownloadSizes() {
+  const rows = [];
+  for (const name of ['whirlix.wasm', 'whirlix.data', 'whirlix.js', 'whirlix-data.js']) {
+    const file = path.join(Site, name);
+    if (!existsSync(file)) continue;
+    const raw = statSync(file).size;
+    const gz = gzipSync(readFileSync(file), { level: 9 }).length;
+    rows.push(`| ${name} | ${Megabytes(raw)} | ${Megabytes(gz)} |`);
+  }
+  return rows;
+}
+
+async function StartTimes(browser, url) {
+  const context = await browser.createBrowserContext();
+  const times = [];
+  for (const visit of ['first visit', 'second visit']) {
+    const page = await context.newPage();
+    const opened = performance.now();
+    await page.goto(url, { waitUntil: 'commit' });
+    let firstFrame = null, menu = null;
+    while (menu === null && performance.now() - opened < 120000) {
+      const ready = await page.evaluate(() => !!window.whirlix);
+      if (ready) {
+        if (firstFrame === null && (await Frame(page)) > 0) firstFrame = performance.now() - opened;
+        if ((await Dump(page)).ui.state === MenuState) menu = performance.now() - opened;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    times.push({ visit, firstFrame, menu });
+    // Let the service worker finish its copy before the second visit.
+    await page.evaluate(() => navigator.serviceWorker && navigator.serviceWorker.ready);
+    await page.close();
+  }
+  await context.close();
+  return times;
+}
+
+async function BrowserFrame(browser, url, [width, height]) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height, deviceScaleFactor: 1 });
+  await page.goto(GameUrl(url, { args: HeadlessArgs }));
+  await page.waitForFunction((f) => window.whirlix && window.whirlix.ccall('whirlix_frame', 'number') >= f,
+                             { timeout: 300000, polling: 20 }, Settle);
+  const f0 = await Frame(page), t0 = performance.now();
+  await page.waitForFunction((f) => window.whirlix.ccall('whirlix_frame', 'number') >= f,
+                             { timeout: 300000, polling: 20 }, f0 + Counted);
+  const f1 = await Frame(page), t1 = performance.now();
+  await page.close();
+  return (t1 - t0) / (f1 - f0);
+}
+
+// Natively: the wall time of a run of Settle + Counted frames less that of Settle frames.
+function NativeFrame([width, height]) {
+  const time = (frames) => {
+    const start = performance.now();
+    RemoveFolder(RunNative(['--render-offscreen', '--window', `${width}x${height}`, '--set', 'ads.enabled=false',
+                            '--frames', String(frames)]));
+    return performance.now() - start;
+  };
+  return (time(Settle + Counted) - time(Settle)) / Counted;
+}
+
+const server = await StartServer();
+const browser = await LaunchBrowser(['--disable-frame-rate-limit', '--disable-gpu-vsync']);
+try {
+  console.log('| file | raw | gzip -9 |\n|---|---|---|');
+  console.log(DownloadSizes().join('\n'));
+  console.log('\n| start (player\'s page, no options) | first frame | "Show Main Menu" |\n|---|---|---|');
+  for (const t of await StartTimes(browser, server.url)) {
+    console.log(`| ${t.visit} | ${t.firstFrame?.toFixed(0)} ms | ${t.menu?.toFixed(0)} ms |`);
+  }
+  console.log('\n| frame | browser (SwiftShader) | native off screen (llvmpipe) | ratio |\n|---|---|---|---|');
+  for (const size of Sizes) {
+    const web = await BrowserFrame(browser, server.url, size);
+    const native = NativeFrame(size);
+    console.log(`| ${size.join(' x ')} | ${web.toFixed(1)} ms | ${native.toFixed(1)} ms | ${(web / native).toFixed(2)} |`);
+  }
+  console.log(`\nnative program: ${Native}; ${new Date().toISOString()}`);
+} finally {
+  await browser.close();
+  await server.close();
+}

@@ -1,0 +1,72 @@
+// The profile in the browser's storage: a finished run's tries, best score and coins are there
+// after the page is loaded again, and a page the player switches away from has saved what the
+// run so far counted, even if the browser then kills it without warning.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { Dump, GameUrl, LaunchBrowser, MenuState, StartServer, WaitForDump, WaitForGame } from './lib/harness.mjs';
+
+// Without steering the first run scores one ticket and crashes about three seconds in.
+const PlayScript = '120 tap /Ui/Menu/Play\n';
+const Kept = (d) => ({ Tries: d.profile.Tries, BestScore: d.profile.BestScore, Coins: d.profile.Coins });
+
+let server, browser;
+before(async () => {
+  server = await StartServer();
+  browser = await LaunchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function OpenMenu(context) {
+  const page = await context.newPage();
+  await page.goto(GameUrl(server.url));
+  await WaitForGame(page);
+  return { page, menu: await WaitForDump(page, (d) => d.ui.state === MenuState, 'the main menu') };
+}
+
+test('a finished run is kept across a reload of the page', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(GameUrl(server.url, { script: PlayScript }));
+  await WaitForGame(page);
+  const over = await WaitForDump(page, (d) => d.car.crashed && d.ui.tag === 'Results', 'the results');
+  assert.equal(over.profile.Tries, 1);
+  assert.ok(over.profile.BestScore >= 1, 'the run scored');
+  // The store reaches the browser's database a moment after the save; a reload must find it.
+  await page.goto(GameUrl(server.url));
+  await WaitForGame(page);
+  const again = await WaitForDump(page, (d) => d.ui.state === MenuState, 'the main menu after the reload');
+  assert.deepEqual(Kept(again), Kept(over));
+  await context.close();
+});
+
+test('switching to another tab saves the run so far; it survives the tab being killed', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(GameUrl(server.url, { script: PlayScript }));
+  await WaitForGame(page);
+  const running = await WaitForDump(page, (d) => d.profile.Tries === 1 && !d.car.crashed && d.ui.state !== MenuState,
+                                    'a run under way');
+  // A second tab in front hides the game's tab, which fires visibilitychange for real.
+  const fired = page.evaluate(() => new Promise((resolve) => {
+    document.addEventListener('visibilitychange', () => resolve(document.visibilityState), { once: true });
+  }));
+  const other = await context.newPage();
+  await other.bringToFront();
+  assert.equal(await fired, 'hidden');
+  // Paused: no game time passes while hidden, so the car cannot crash (and save) meanwhile.
+  const frame = (await Dump(page)).time;
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const paused = await Dump(page);
+  assert.equal(paused.time, frame, 'game time stood still while the tab was hidden');
+  assert.equal(paused.car.crashed, false);
+  // Killed without unload or pagehide: only what was saved on hiding is left.
+  const session = await page.createCDPSession();
+  await session.send('Page.crash').catch(() => {});
+  const { page: next, menu } = await OpenMenu(context);
+  assert.equal(menu.profile.Tries, running.profile.Tries, 'the try counted before hiding was saved');
+  await next.close();
+  await context.close();
+});
