@@ -6,6 +6,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/core/Worker.h"
 #include "engine/render/TextMesh.h"
 #include "engine/storage/PlayerPrefs.h"
 
@@ -126,6 +127,8 @@ void Engine::RunFrame() {
   RenderIfVisible();
   world->RemoveDestroyed();
   ApplySceneLoad();
+  // Without threads, the work handed to a worker lane runs here (engine/core/Worker.h).
+  RunWorkBetweenFrames();
   if (platform) platform->EndFrame(*this);
 
   time.time += time.deltaTime;
@@ -154,6 +157,8 @@ void Engine::RunPausedFrame() {
   time.deltaTime = 0;
   taps.clear();
   RenderIfVisible();
+  // Work handed over goes on while paused, as a thread's would; its answers wait for the resume.
+  RunWorkBetweenFrames();
   if (platform) platform->EndFrame(*this);
   CountFrame();
 }

@@ -11,7 +11,8 @@
 //   6. Update;
 //   7. resume coroutines whose wait has elapsed;
 //   8. render;
-//   9. remove destroyed objects, then apply a scene load asked for during the frame.
+//   9. remove destroyed objects, then apply a scene load asked for during the frame;
+//  10. in a build without threads, the worker lanes' next jobs (engine/core/Worker.h).
 // A frame lasts the real time since the last one, capped at 0.1 s, or exactly 1/60 s when the
 // platform runs fixed frames (headless).
 

@@ -3,7 +3,7 @@
 //   Digests and KDF Md5, HexUpper, Pbkdf2HmacSha1
 //   DES-CBC         key schedule, padding, both directions
 //   Base64          Nettle's codec, with a strict check in front of its decoder
-//   Random          getrandom(2)
+//   Random          getrandom(2); in a browser, getentropy (crypto.getRandomValues)
 #include "engine/crypto/Crypto.h"
 
 #include <nettle/base64.h>
@@ -13,6 +13,7 @@
 #include <nettle/pbkdf2.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -179,6 +180,16 @@ std::optional<std::string> Base64Decode(std::string_view text) {
 std::string RandomBytes(std::size_t count) {
   std::string bytes(count, '\0');
   std::size_t filled = 0;
+#if defined(__EMSCRIPTEN__)
+  // Emscripten has no getrandom system call; its getentropy is the browser's
+  // crypto.getRandomValues, at most 256 bytes a call.
+  while (filled < count) {
+    const std::size_t part = std::min<std::size_t>(count - filled, 256);
+    if (getentropy(bytes.data() + filled, part) != 0)
+      throw std::system_error(errno, std::generic_category(), "getentropy");
+    filled += part;
+  }
+#else
   while (filled < count) {
     ssize_t got = getrandom(bytes.data() + filled, count - filled, 0);
     if (got < 0) {
@@ -187,6 +198,7 @@ std::string RandomBytes(std::size_t count) {
     }
     filled += static_cast<std::size_t>(got);
   }
+#endif
   return bytes;
 }
 

@@ -39,52 +39,36 @@ struct GamesWorker::Job {
   std::string what;
   Work work;
   Finish finish;
-  // Through the event queue (Submit), or back to a caller who waits (RunNow).
-  bool post = true;
-  // Written by the worker, read once the job is handed back.
+  // Written on the lane, read once the job is handed back.
   bool ok = false;
-  bool complete = false;
   std::vector<LogLine> logs;
 };
 
-GamesWorker::GamesWorker(EventQueue& events, Opener open) : events(events), open(std::move(open)) {}
+GamesWorker::GamesWorker(EventQueue& events, Opener open, WorkerMode mode)
+    : events(events), open(std::move(open)), lane(mode) {}
 
 GamesWorker::~GamesWorker() {
   Stop();
 }
 
-void GamesWorker::Start() {
-  if (!thread.joinable()) thread = std::thread([this] { Loop(); });
-}
-
 void GamesWorker::Submit(std::string what, Work work, Finish finish) {
   auto job = std::make_shared<Job>(std::move(what), std::move(work), std::move(finish));
-  {
-    std::lock_guard lock(mutex);
-    if (!stopping) {
-      Start();
-      jobs.push_back(std::move(job));
-      wake.notify_one();
-      return;
-    }
+  if (stopping || !lane.Post([this, job] {
+        Run(*job);
+        Post(job);
+      })) {
+    Refuse(job);
+    events.Post([job] { Finished(*job); });
   }
-  job->logs.push_back({LogLevel::Error, job->what + ": the games service has shut down"});
-  events.Post([job] { Finished(*job); });
 }
 
 void GamesWorker::RunNow(std::string what, Work work, Finish finish) {
   auto job = std::make_shared<Job>(std::move(what), std::move(work), std::move(finish));
-  job->post = false;
-  {
-    std::unique_lock lock(mutex);
-    if (stopping) {
-      job->logs.push_back({LogLevel::Error, job->what + ": the games service has shut down"});
-    } else {
-      Start();
-      jobs.push_back(job);
-      wake.notify_one();
-      done.wait(lock, [&] { return job->complete; });
-    }
+  if (stopping || !lane.Post([this, job] { Run(*job); })) {
+    Refuse(job);
+  } else {
+    // Every job handed over before this one runs first, in order.
+    lane.Flush();
   }
   Finished(*job);
 }
@@ -97,41 +81,20 @@ GamesDatabase* GamesWorker::Idle() {
 }
 
 void GamesWorker::Stop() {
-  {
-    std::lock_guard lock(mutex);
-    stopping = true;
-    wake.notify_all();
-  }
-  if (thread.joinable()) thread.join();
+  stopping = true;
+  lane.Stop();
   database.reset();
 }
 
-void GamesWorker::Loop() {
-  for (;;) {
-    std::shared_ptr<Job> job;
-    {
-      std::unique_lock lock(mutex);
-      wake.wait(lock, [&] { return stopping || !jobs.empty(); });
-      if (jobs.empty()) return;  // stopping, with everything handed over done
-      job = std::move(jobs.front());
-      jobs.pop_front();
-    }
-    Run(*job);
-    bool direct = false;
-    {
-      std::lock_guard lock(mutex);
-      if (!job->post) {
-        job->complete = true;
-        done.notify_all();
-        continue;
-      }
-      direct = stopping;
-    }
-    // While stopping, the frame loop waits in Stop and delivers nothing more: the lines are
-    // written now, so that a failed last write is still in the log.
-    if (direct) Write(job->logs);
-    events.Post([job] { Finished(*job); });
-  }
+void GamesWorker::Refuse(const std::shared_ptr<Job>& job) {
+  job->logs.push_back({LogLevel::Error, job->what + ": the games service has shut down"});
+}
+
+void GamesWorker::Post(const std::shared_ptr<Job>& job) {
+  // While stopping, the frame loop waits in Stop and delivers nothing more: the lines are
+  // written now, so that a failed last write is still in the log.
+  if (stopping) Write(job->logs);
+  events.Post([job] { Finished(*job); });
 }
 
 void GamesWorker::Run(Job& job) {

@@ -1,7 +1,8 @@
 #pragma once
-// GamesWorker: the one thread that owns the games service's store (GamesDatabase) and does all
-// of its work, so that a slow disk, a lock held by another process or a large ranking never
-// holds up the frame loop.
+// GamesWorker: the one lane of work (engine/core/Worker.h: a thread of its own, or tasks between
+// frames in a build without threads) that owns the games service's store (GamesDatabase) and
+// does all of its work, so that a slow disk, a lock held by another process or a large ranking
+// never holds up the frame loop.
 //
 // The frame loop hands over a job (work for the store and a finish for the frame loop) and
 // goes on. Jobs run one at a time, in the order given; each job's finish is then posted to the
@@ -16,20 +17,18 @@
 // Log lines written on the worker (GamesLog) are kept with their job and written on the frame
 // loop just before its finish, so the log is only ever touched from one thread at a time.
 //
-// Stop (shutdown) runs every job already handed over, then joins the thread: a write whose finish
+// Stop (shutdown) runs every job already handed over, then ends the lane: a write whose finish
 // said it worked is on disk, and so is every one handed over before the stop.
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/core/Worker.h"
 
 namespace engine {
 
@@ -48,7 +47,7 @@ class GamesWorker {
   // On the frame loop once the work is done: whether it worked.
   using Finish = std::function<void(bool ok)>;
 
-  GamesWorker(EventQueue& events, Opener open);
+  GamesWorker(EventQueue& events, Opener open, WorkerMode mode = DefaultWorkerMode());
   ~GamesWorker();
   GamesWorker(const GamesWorker&) = delete;
   GamesWorker& operator=(const GamesWorker&) = delete;
@@ -60,26 +59,25 @@ class GamesWorker {
   // Waits until the store is open and every job handed over so far has run; answers the store,
   // or null when it cannot be opened. The store is then the caller's until the next job.
   GamesDatabase* Idle();
-  // Runs what was handed over and ends the thread. Later jobs fail at once.
+  // Runs what was handed over and ends the lane. Later jobs fail at once.
   void Stop();
 
  private:
   struct Job;
-  void Start();
-  void Loop();
   void Run(Job& job);
+  // On the lane, after the work: hands the finish to the frame loop.
+  void Post(const std::shared_ptr<Job>& job);
+  // A job that cannot run any more: its finish says it failed.
+  void Refuse(const std::shared_ptr<Job>& job);
   static void Finished(Job& job);
 
   EventQueue& events;
   Opener open;
+  // The lane's alone (opened by its first job).
   std::unique_ptr<GamesDatabase> database;
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::condition_variable done;
-  std::deque<std::shared_ptr<Job>> jobs;
-  bool stopping = false;
-  bool stopped = false;
-  std::thread thread;
+  std::atomic<bool> stopping = false;
+  // Last, so that it stops (running what it holds) before the store and the queue go.
+  Worker lane;
 };
 
 }  // namespace engine

@@ -12,6 +12,18 @@
 #include <string>
 
 namespace engine {
+namespace {
+
+FolderSyncHook& FolderSync() {
+  static FolderSyncHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetFolderSyncHook(FolderSyncHook hook) {
+  FolderSync() = std::move(hook);
+}
 
 int FileOps::Fstat(int fd, struct stat* status) {
   return ::fstat(fd, status);
@@ -39,6 +51,10 @@ class PosixFileOps final : public FileOps {
   int Unlink(const std::filesystem::path& file) override { return ::unlink(file.c_str()); }
 
   int FsyncDirectory(const std::filesystem::path& folder) override {
+    if (const FolderSyncHook& hook = FolderSync(); hook) {
+      hook(folder);
+      return 0;
+    }
     const char* name = folder.empty() ? "." : folder.c_str();
     int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;

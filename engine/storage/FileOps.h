@@ -3,6 +3,7 @@
 // them fail (a full disk, a failing fsync, a refused rename) without a broken disk.
 //   FileOps             the calls
 //   DefaultFileOps      the real ones
+//   SetFolderSyncHook   what a folder sync is where fsync does not reach lasting storage
 //   WriteFileAtomically replace a file with new bytes, all or nothing
 //   ReadRegularFile     read a whole file from outside, safely: no hang on a FIFO or device,
 //                       no unbounded memory for /dev/zero or a huge file
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +43,15 @@ class FileOps {
 
 // The real calls. One shared instance; it holds no state.
 std::shared_ptr<FileOps> DefaultFileOps();
+
+// Where the system's fsync does not reach lasting storage, the platform says what does: a
+// browser keeps the data folder in memory and writes it to IndexedDB when asked
+// (engine/platform/web/). Once set, DefaultFileOps' FsyncDirectory calls the hook with the
+// folder instead of fsync and answers success, so the last step of every save (the settings
+// store's, WriteFileAtomically's) starts the write to lasting storage. Empty: fsync, as before.
+// Set it before the first save, from the frame loop's thread.
+using FolderSyncHook = std::function<void(const std::filesystem::path& folder)>;
+void SetFolderSyncHook(FolderSyncHook hook);
 
 // Replaces `file` with `bytes` the way the settings store writes: a temporary file beside it
 // (`<file>.tmp`), synced, then renamed over it and the folder synced, so that a kill or a power

@@ -1,14 +1,14 @@
 #include "game/profile/DESEncryption.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
+#include "engine/core/Worker.h"
 #include "engine/crypto/Crypto.h"
 #include "engine/storage/SettingsStore.h"
 
@@ -21,7 +21,8 @@ std::string DeriveKey(std::string_view password, std::string_view salt) {
   return crypto::Pbkdf2HmacSha1(password, salt, DESEncryption::Iterations, crypto::DesKeySize);
 }
 
-// Fresh IVs with their keys already derived, per password, made on a thread of their own. A
+// Fresh IVs with their keys already derived, per password, made on a lane of their own (a
+// thread, or tasks between frames in a build without threads: engine/core/Worker.h). A
 // key derivation is about 0.1 ms, and the save at the end of a run writes 15 entries: derived
 // on the frame they made that frame the slowest of the game. Each pair is used by one Encrypt
 // only, and its IV comes from the cryptographic random source as it would at the write, so the
@@ -45,89 +46,65 @@ class KeyStock {
 
   // A pair made for `password`, if one is ready; asks for another in its place either way.
   std::optional<Pair> Take(std::string_view password) {
+    std::lock_guard lock(mutex);
+    const std::string name(password);
+    Stock& stock = stocks[name];
     std::optional<Pair> pair;
-    {
-      std::lock_guard lock(mutex);
-      Stock& stock = stocks[std::string(password)];
-      if (!stock.ready.empty()) {
-        pair = std::move(stock.ready.front());
-        stock.ready.pop_front();
-      }
-      Want(stock);
+    if (!stock.ready.empty()) {
+      pair = std::move(stock.ready.front());
+      stock.ready.pop_front();
     }
-    wake.notify_one();
+    Want(name, stock);
     return pair;
   }
 
   // An entry under `password` was read: it will likely be written back.
   void Expect(std::string_view password) {
-    {
-      std::lock_guard lock(mutex);
-      Want(stocks[std::string(password)]);
-    }
-    wake.notify_one();
+    std::lock_guard lock(mutex);
+    const std::string name(password);
+    Want(name, stocks[name]);
   }
 
   ~KeyStock() {
-    {
-      std::lock_guard lock(mutex);
-      stopping = true;
-    }
-    wake.notify_one();
-    if (worker.joinable()) worker.join();
+    // The pairs still asked for are not made: the lane only empties its list.
+    stopping = true;
+    lane.Stop();
   }
 
  private:
   struct Stock {
     std::deque<Pair> ready;
-    int wanted = 0;  // pairs asked for and not yet made
+    int wanted = 0;  // pairs asked for and not yet made, the one being made included
   };
 
   // Mutex held.
-  void Want(Stock& stock) {
+  void Want(const std::string& password, Stock& stock) {
     if (static_cast<int>(stock.ready.size()) + stock.wanted >= MaxPerPassword) return;
     ++stock.wanted;
-    if (!worker.joinable()) worker = std::thread([this] { Run(); });
+    lane.Post([this, password] { Make(password); });
   }
 
-  void Run() {
-    std::unique_lock lock(mutex);
-    while (true) {
-      std::string password;
-      wake.wait(lock, [&] { return stopping || NextWanted(password); });
-      if (stopping) return;
-      lock.unlock();
-      Pair pair;
-      try {
-        pair.iv = crypto::RandomBytes(crypto::DesBlockSize);
-        pair.key = DeriveKey(password, pair.iv);
-      } catch (...) {
-        pair = {};  // the write derives its own key
-      }
-      lock.lock();
-      Stock& stock = stocks[password];
-      --stock.wanted;
-      if (!pair.key.empty()) stock.ready.push_back(std::move(pair));
+  // On the lane: one pair for `password`.
+  void Make(const std::string& password) {
+    if (stopping) return;
+    Pair pair;
+    try {
+      pair.iv = crypto::RandomBytes(crypto::DesBlockSize);
+      pair.key = DeriveKey(password, pair.iv);
+    } catch (...) {
+      pair = {};  // the write derives its own key
     }
-  }
-
-  // Mutex held: a password with a pair wanted, in `password`. One worker makes one pair at a
-  // time, so a pair being made is still counted in `wanted` until it is ready.
-  bool NextWanted(std::string& password) {
-    for (auto& [name, stock] : stocks) {
-      if (stock.wanted > 0) {
-        password = name;
-        return true;
-      }
-    }
-    return false;
+    std::lock_guard lock(mutex);
+    Stock& stock = stocks[password];
+    --stock.wanted;
+    if (!pair.key.empty()) stock.ready.push_back(std::move(pair));
   }
 
   std::mutex mutex;
-  std::condition_variable wake;
   std::unordered_map<std::string, Stock> stocks;
-  bool stopping = false;
-  std::thread worker;
+  std::atomic<bool> stopping = false;
+  // Last: it stops before the stocks its jobs fill are gone.
+  engine::Worker lane;
 };
 
 // One line on standard output: what went wrong, never with the password or decrypted bytes.

@@ -1,5 +1,6 @@
 // ReadRegularFile against real files of every kind in a fresh folder: what it reads, what it
-// refuses, and that nothing it is given can make it wait or read without end.
+// refuses, and that nothing it is given can make it wait or read without end; the folder sync
+// hook at the end of every save.
 #include "engine/storage/FileOps.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/storage/SettingsStore.h"
 #include "support/TestEngine.h"
 
 namespace engine {
@@ -130,6 +133,42 @@ TEST(FileOps, AFailingCallIsReportedWithItsStepAndErrno) {
     EXPECT_TRUE(read.bytes.empty());
     EXPECT_EQ(ops.closes, std::strcmp(c.call, "open") == 0 ? 0 : 1) << "the descriptor is closed";
   }
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// Where fsync does not reach lasting storage (a browser's IndexedDB), every save's last step
+// hands its folder to the platform's hook instead: the settings store's and the atomic writer's.
+TEST(FileOps, EverySaveEndsByHandingItsFolderToTheFolderSyncHook) {
+  whirlix::testing::TempDir folder;
+  std::vector<fs::path> synced;
+  SetFolderSyncHook([&](const fs::path& changed) { synced.push_back(changed); });
+  struct Case {
+    const char* what;
+    std::function<void()> save;
+  } cases[] = {
+      {"WriteFileAtomically",
+       [&] { WriteFileAtomically(folder.Path() / "device-id", "0123456789abcdef\n"); }},
+      {"SettingsStore::Save",
+       [&] {
+         SettingsStore store(folder.Path() / "prefs.json");
+         store.SetString("key", "value");
+         ASSERT_TRUE(store.Save().ok);
+       }},
+  };
+  for (const Case& c : cases) {
+    synced.clear();
+    c.save();
+    EXPECT_EQ(synced, std::vector<fs::path>{folder.Path()}) << c.what;
+  }
+  SetFolderSyncHook(nullptr);
+  synced.clear();
+  WriteFileAtomically(folder.Path() / "device-id", "fedcba9876543210\n");
+  EXPECT_TRUE(synced.empty()) << "without a hook, the folder is fsynced as before";
 }
 
 }  // namespace
