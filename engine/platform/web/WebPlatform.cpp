@@ -1,0 +1,372 @@
+#include "engine/platform/web/WebPlatform.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+#include <emscripten/html5_webgl.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/platform/web/WebBrowser.h"
+
+// Contents: the key table; the platform's state; the page's events (keys, mouse, fingers, focus,
+// visibility); start and stop; each frame's polling; timing and the browser's services.
+
+namespace engine {
+namespace {
+
+// ---- keys ------------------------------------------------------------------------------------
+
+// The game's key for a KeyboardEvent: `key` is what the key means in the player's layout,
+// `code` where it sits (a letter of a non-Latin layout is taken by its place).
+KeyCode KeyOf(std::string_view key, std::string_view code) {
+  struct Named {
+    std::string_view key;
+    KeyCode code;
+  };
+  static constexpr Named Keys[] = {
+      {"ArrowLeft", KeyCode::LeftArrow}, {"ArrowRight", KeyCode::RightArrow},
+      {"ArrowUp", KeyCode::UpArrow},     {"ArrowDown", KeyCode::DownArrow},
+      {"Left", KeyCode::LeftArrow},      {"Right", KeyCode::RightArrow},
+      {"Up", KeyCode::UpArrow},          {"Down", KeyCode::DownArrow},
+      {"Escape", KeyCode::Escape},       {"Esc", KeyCode::Escape},
+      {"Enter", KeyCode::Return},        {" ", KeyCode::Space},
+      {"Spacebar", KeyCode::Space},      {"Tab", KeyCode::Tab},
+      {"Shift", KeyCode::Shift},
+  };
+  for (const Named& named : Keys) {
+    if (named.key == key) return named.code;
+  }
+  auto letter = [](char c) -> KeyCode {
+    if (c >= 'a' && c <= 'z') return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (c - 'a'));
+    if (c >= 'A' && c <= 'Z') return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (c - 'A'));
+    return KeyCode::None;
+  };
+  if (key.size() == 1 && letter(key[0]) != KeyCode::None) return letter(key[0]);
+  if (code.size() == 4 && code.starts_with("Key")) return letter(code[3]);
+  return KeyCode::None;
+}
+
+// One character (a single UTF-8 code point): what a key types, as opposed to a named key.
+bool IsOneCharacter(std::string_view key) {
+  if (key.empty()) return false;
+  const unsigned char lead = static_cast<unsigned char>(key[0]);
+  const std::size_t length = lead < 0x80    ? 1
+                             : lead >= 0xF0 ? 4
+                             : lead >= 0xE0 ? 3
+                             : lead >= 0xC0 ? 2
+                                            : 0;
+  return length == key.size() && lead >= 0x20 && lead != 0x7F;
+}
+
+// Drops the last UTF-8 character of `text`.
+void EraseLastCharacter(std::string& text) {
+  while (!text.empty()) {
+    const unsigned char last = static_cast<unsigned char>(text.back());
+    text.pop_back();
+    if ((last & 0xC0) != 0x80) return;
+  }
+}
+
+}  // namespace
+
+// ---- state -----------------------------------------------------------------------------------
+
+struct WebPlatform::State {
+  explicit State(WebPlatformSettings settings)
+      : fixedFrames(settings.fixedFrames),
+        keepDrawingBuffer(settings.keepDrawingBuffer),
+        scripted(settings.script.LastFrame().has_value()),
+        script(std::move(settings.script)) {}
+
+  bool fixedFrames;
+  bool keepDrawingBuffer;
+  bool scripted;
+  HeadlessPlatform script;
+  std::string canvas;  // "#id", as the HTML5 calls name it
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
+  // Set at the first frame: the page's pause and resume reach the engine at once, as a hidden
+  // page gets no animation frames to carry them.
+  Engine* engine = nullptr;
+  bool hidden = false;
+  std::optional<bool> pauseBeforeStart;
+  int width = 1, height = 1;
+  double cssWidth = 1, cssHeight = 1;
+  double lastFrame = 0;
+  // The page's events since the last frame, applied at its start (Input's per-frame flags are
+  // fresh only then).
+  std::vector<std::function<void(Engine&, Input&)>> queued;
+  // The finger that acts as the pointer, while one is down.
+  std::optional<long> pointerFinger;
+  bool backHeld = false;
+
+  Vector2 CanvasPixels(double cssX, double cssY) const {
+    return {static_cast<float>(cssX * width / cssWidth),
+            static_cast<float>(cssY * height / cssHeight)};
+  }
+  void Queue(std::function<void(Engine&, Input&)> event) { queued.push_back(std::move(event)); }
+  void SetPaused(bool paused) {
+    if (!engine) {
+      pauseBeforeStart = paused;
+      return;
+    }
+    // The time spent away is no frame's time: the next frame starts from now.
+    if (!paused && engine->Paused()) lastFrame = emscripten_get_now();
+    engine->SetPaused(paused);
+  }
+  // Follows the canvas's CSS size: its drawing buffer is that many device pixels.
+  void FollowCanvasSize() {
+    double w = 0, h = 0;
+    if (emscripten_get_element_css_size(canvas.c_str(), &w, &h) != EMSCRIPTEN_RESULT_SUCCESS ||
+        w <= 0 || h <= 0)
+      return;
+    const double ratio = whirlix_web_device_pixel_ratio();
+    const int pixelsWide = std::max(1, static_cast<int>(std::lround(w * ratio)));
+    const int pixelsHigh = std::max(1, static_cast<int>(std::lround(h * ratio)));
+    cssWidth = w;
+    cssHeight = h;
+    if (pixelsWide == width && pixelsHigh == height) return;
+    width = pixelsWide;
+    height = pixelsHigh;
+    emscripten_set_canvas_element_size(canvas.c_str(), width, height);
+  }
+};
+
+namespace {
+
+// ---- the page's events -----------------------------------------------------------------------
+// Each answers true where the page's own action (scrolling, a focus move, a mouse event made
+// from a touch) is prevented.
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void* data) {
+  auto* state = static_cast<WebPlatform::State*>(data);
+  const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+  // The browser's own shortcuts (reload, copy, the developer tools) stay the browser's.
+  if (event->ctrlKey || event->metaKey || event->altKey) return EM_FALSE;
+  const std::string key = event->key;
+  const KeyCode code = KeyOf(key, event->code);
+  const bool types = down && IsOneCharacter(key);
+  const bool erases = down && key == "Backspace";
+  if (code == KeyCode::None && !types && !erases) return EM_FALSE;
+  const bool repeat = event->repeat;
+  state->Queue([=](Engine&, Input& input) {
+    if (input.KeyboardOpen() && erases) {
+      std::string text = input.KeyboardText();
+      EraseLastCharacter(text);
+      input.TypeText(text);
+    } else if (input.KeyboardOpen() && types) {
+      input.TypeText(input.KeyboardText() + key);
+    }
+    // A held key repeats its keydown: the game sees one press.
+    if (repeat || code == KeyCode::None) return;
+    if (down) input.ReportDevice(InputDevice::Keyboard);
+    input.SetKey(code, down);
+  });
+  // Letters and Backspace keep their default (a text field may want them); the game's other
+  // keys would scroll, move the focus or leave full screen.
+  return code != KeyCode::None && !(code >= KeyCode::A && code <= KeyCode::Z);
+}
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void* data) {
+  auto* state = static_cast<WebPlatform::State*>(data);
+  if (type != EMSCRIPTEN_EVENT_MOUSEMOVE && event->button != 0) return EM_FALSE;
+  const Vector2 point = state->CanvasPixels(event->targetX, event->targetY);
+  state->Queue([=](Engine&, Input& input) {
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+      input.SetPointer(point, input.Unheld().GetMouseButton());
+      return;
+    }
+    const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+    if (down) input.ReportDevice(InputDevice::Mouse);
+    input.SetPointer(point, down);
+  });
+  return type != EMSCRIPTEN_EVENT_MOUSEMOVE;
+}
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* data) {
+  auto* state = static_cast<WebPlatform::State*>(data);
+  const bool ends = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+  for (int i = 0; i < event->numTouches; ++i) {
+    const EmscriptenTouchPoint& touch = event->touches[i];
+    if (!touch.isChanged) continue;
+    const long finger = touch.identifier;
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART && !state->pointerFinger) state->pointerFinger = finger;
+    if (state->pointerFinger != finger) continue;
+    if (ends) state->pointerFinger.reset();
+    const Vector2 point = state->CanvasPixels(touch.targetX, touch.targetY);
+    const bool starts = type == EMSCRIPTEN_EVENT_TOUCHSTART;
+    state->Queue([=](Engine&, Input& input) {
+      if (starts) input.ReportDevice(InputDevice::Touch);
+      input.SetPointer(point, !ends);
+    });
+  }
+  // No mouse events made from the touch, no scrolling, no zoom.
+  return EM_TRUE;
+}
+
+EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* data) {
+  // The keys let go while the page had no focus are never reported: let go of them all now.
+  static_cast<WebPlatform::State*>(data)->Queue([](Engine&, Input& input) {
+    for (int key = static_cast<int>(KeyCode::LeftArrow); key <= static_cast<int>(KeyCode::Z); ++key)
+      input.SetKey(static_cast<KeyCode>(key), false);
+  });
+  return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* data) {
+  auto* state = static_cast<WebPlatform::State*>(data);
+  state->hidden = event->hidden;
+  state->SetPaused(event->hidden);
+  return EM_FALSE;
+}
+
+}  // namespace
+
+// ---- start and stop --------------------------------------------------------------------------
+
+WebPlatform::WebPlatform(WebPlatformSettings settings)
+    : state(std::make_unique<State>(std::move(settings))) {
+  char id[128] = {};
+  whirlix_web_canvas_id(id, sizeof id);
+  state->canvas = std::string("#") + id;
+  state->FollowCanvasSize();
+
+  EmscriptenWebGLContextAttributes attributes;
+  emscripten_webgl_init_context_attributes(&attributes);
+  attributes.majorVersion = 2;
+  attributes.minorVersion = 0;
+  // As the desktop's window: an opaque picture with a depth buffer and no multisampling. The
+  // buffer is kept after it is shown only when a screenshot is to be read after the last frame
+  // (a script's screenshots read it within the frame that drew it).
+  attributes.alpha = EM_FALSE;
+  attributes.depth = EM_TRUE;
+  attributes.stencil = EM_FALSE;
+  attributes.antialias = EM_FALSE;
+  attributes.preserveDrawingBuffer = state->keepDrawingBuffer ? EM_TRUE : EM_FALSE;
+  attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_DEFAULT;
+  state->gl = emscripten_webgl_create_context(state->canvas.c_str(), &attributes);
+  if (state->gl <= 0 ||
+      emscripten_webgl_make_context_current(state->gl) != EMSCRIPTEN_RESULT_SUCCESS) {
+    Log::Error("web",
+               "no WebGL 2 on the canvas " + state->canvas + ": the game runs without drawing");
+    state->gl = 0;
+  } else {
+    Log::Info("web", "WebGL 2 on the canvas " + state->canvas + " at " +
+                         std::to_string(state->width) + "x" + std::to_string(state->height) +
+                         " pixels");
+  }
+
+  const char* canvas = state->canvas.c_str();
+  State* data = state.get();
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, OnKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, OnKey);
+  emscripten_set_mousedown_callback(canvas, data, EM_TRUE, OnMouse);
+  // Up and moves on the whole page: a drag that leaves the canvas still ends.
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, OnMouse);
+  emscripten_set_mousemove_callback(canvas, data, EM_TRUE, OnMouse);
+  emscripten_set_touchstart_callback(canvas, data, EM_TRUE, OnTouch);
+  emscripten_set_touchmove_callback(canvas, data, EM_TRUE, OnTouch);
+  emscripten_set_touchend_callback(canvas, data, EM_TRUE, OnTouch);
+  emscripten_set_touchcancel_callback(canvas, data, EM_TRUE, OnTouch);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, OnBlur);
+  emscripten_set_visibilitychange_callback(data, EM_TRUE, OnVisibility);
+  EmscriptenVisibilityChangeEvent visibility{};
+  if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS)
+    state->hidden = visibility.hidden;
+  whirlix_web_watch_back();
+  state->lastFrame = emscripten_get_now();
+}
+
+WebPlatform::~WebPlatform() {
+  const char* canvas = state->canvas.c_str();
+  for (const char* target : {EMSCRIPTEN_EVENT_TARGET_WINDOW, canvas}) {
+    emscripten_set_keydown_callback(target, nullptr, EM_TRUE, nullptr);
+    emscripten_set_keyup_callback(target, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mousedown_callback(target, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mouseup_callback(target, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mousemove_callback(target, nullptr, EM_TRUE, nullptr);
+    emscripten_set_touchstart_callback(target, nullptr, EM_TRUE, nullptr);
+    emscripten_set_touchmove_callback(target, nullptr, EM_TRUE, nullptr);
+    emscripten_set_touchend_callback(target, nullptr, EM_TRUE, nullptr);
+    emscripten_set_touchcancel_callback(target, nullptr, EM_TRUE, nullptr);
+    emscripten_set_blur_callback(target, nullptr, EM_TRUE, nullptr);
+  }
+  emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+  if (state->gl) emscripten_webgl_destroy_context(state->gl);
+}
+
+bool WebPlatform::HasGl() const {
+  return state->gl != 0;
+}
+
+int WebPlatform::Width() const {
+  return state->width;
+}
+int WebPlatform::Height() const {
+  return state->height;
+}
+
+// ---- each frame ------------------------------------------------------------------------------
+
+void WebPlatform::PollEvents(Engine& engine) {
+  Input& input = engine.Input();
+  if (!state->engine) {
+    state->engine = &engine;
+    if (state->pauseBeforeStart) state->SetPaused(*state->pauseBeforeStart);
+    if (state->hidden) state->SetPaused(true);
+  }
+  state->FollowCanvasSize();
+  input.SetScreenSize(state->width, state->height);
+  input.SetTouchScreen(whirlix_web_touch_screen() != 0);
+
+  std::vector<std::function<void(Engine&, Input&)>> events;
+  events.swap(state->queued);
+  for (auto& event : events) event(engine, input);
+
+  // The back gesture is the back key: pressed in one frame, let go in the next.
+  if (state->backHeld) {
+    input.SetKey(KeyCode::Escape, false);
+    state->backHeld = false;
+  }
+  if (whirlix_web_take_back_presses() > 0) {
+    input.ReportDevice(input.TouchScreen() ? InputDevice::Touch : InputDevice::Keyboard);
+    input.SetKey(KeyCode::Escape, true);
+    state->backHeld = true;
+  }
+  if (state->scripted) state->script.PollEvents(engine);
+}
+
+float WebPlatform::FrameDuration(Engine&) {
+  const double now = emscripten_get_now();
+  const double seconds = (now - state->lastFrame) / 1000.0;
+  state->lastFrame = now;
+  return static_cast<float>(seconds);
+}
+
+bool WebPlatform::FixedFrames() const {
+  return state->fixedFrames;
+}
+
+bool WebPlatform::Visible() const {
+  return !state->hidden;
+}
+
+// ---- the browser's services ------------------------------------------------------------------
+
+void WebPlatform::OpenURL(std::string_view url) {
+  whirlix_web_open_url(std::string(url).c_str());
+}
+
+bool WebPlatform::SetClipboardText(std::string_view text) {
+  if (whirlix_web_copy_text(std::string(text).c_str()) != 0) return true;
+  Log::Warning("web", "this browser offers no clipboard to write to");
+  return false;
+}
+
+}  // namespace engine

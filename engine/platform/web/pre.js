@@ -1,0 +1,117 @@
+// The page side of the web platform, run before the game's own code (linked with --pre-js).
+//
+// Sections: the data folder (/data on IndexedDB, loaded before main, written back after saves);
+// sound after the first gesture; the back gesture.
+//
+// What a save means in a browser: the game writes its files into /data, which lives in memory,
+// and every completed save (a folder sync in engine/storage/FileOps) starts a write of /data back
+// to IndexedDB here at once. Writes never overlap: one asked for while another runs is made when
+// that one ends, so the last state always reaches IndexedDB. Hiding the page and leaving it
+// start one as well. `whirlix.flushData()` answers a promise that settles once everything saved
+// so far is in IndexedDB (tests wait on it; `whirlix.dataWrites` counts the completed writes).
+
+/* global Module, FS, IDBFS, addRunDependency, removeRunDependency, AL */
+
+// ---- The data folder ----------------------------------------------------------------------
+Module['whirlixDataFolder'] = '/data';
+Module['dataWrites'] = 0;
+Module['preRun'] = [].concat(Module['preRun'] || []);
+Module['preRun'].unshift(function whirlixMountData() {
+  var folder = Module['whirlixDataFolder'];
+  try {
+    FS.mkdir(folder);
+  } catch (e) {
+    // already there
+  }
+  FS.mount(IDBFS, {}, folder);
+  addRunDependency('whirlix-data');
+  FS.syncfs(true, function (error) {
+    if (error) {
+      // The game then starts from defaults, as with a first visit; nothing is overwritten until
+      // it saves.
+      console.warn('[web] the saved data could not be read from IndexedDB: ' + error);
+    }
+    removeRunDependency('whirlix-data');
+  });
+});
+
+var whirlixWrite = { running: false, again: false, waiting: [] };
+
+Module['whirlixWriteData'] = function () {
+  if (whirlixWrite.running) {
+    whirlixWrite.again = true;
+    return;
+  }
+  whirlixWrite.running = true;
+  var settled = whirlixWrite.waiting;
+  whirlixWrite.waiting = [];
+  FS.syncfs(false, function (error) {
+    whirlixWrite.running = false;
+    if (error) {
+      console.warn('[web] the data folder could not be written to IndexedDB: ' + error);
+    } else {
+      Module['dataWrites']++;
+    }
+    settled.forEach(function (done) { done(!error); });
+    if (whirlixWrite.again || whirlixWrite.waiting.length) {
+      whirlixWrite.again = false;
+      Module['whirlixWriteData']();
+    }
+  });
+};
+
+// Settles with true once everything saved before the call is in IndexedDB (false: it failed).
+Module['flushData'] = function () {
+  return new Promise(function (resolve) {
+    whirlixWrite.waiting.push(resolve);
+    if (whirlixWrite.running) {
+      whirlixWrite.again = true;
+    } else {
+      Module['whirlixWriteData']();
+    }
+  });
+};
+
+if (typeof document !== 'undefined') {
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden' && typeof FS !== 'undefined') Module['whirlixWriteData']();
+  });
+  window.addEventListener('pagehide', function () {
+    if (typeof FS !== 'undefined') Module['whirlixWriteData']();
+  });
+}
+
+// ---- Sound after the first gesture --------------------------------------------------------
+// Browsers start a Web Audio context only from a gesture that counts as one (a key, a click, a
+// finger lifted: not a finger put down), and may suspend it again while the page is hidden.
+// Every suspended context of the game's OpenAL is resumed on each such gesture.
+if (typeof window !== 'undefined') {
+  var whirlixResumeAudio = function () {
+    if (typeof AL === 'undefined' || !AL.contexts) return;
+    for (var id in AL.contexts) {
+      var context = AL.contexts[id];
+      if (context && context.audioCtx && context.audioCtx.state === 'suspended') {
+        context.audioCtx.resume().catch(function () {});
+      }
+    }
+  };
+  ['keydown', 'mousedown', 'pointerup', 'touchend', 'click'].forEach(function (name) {
+    window.addEventListener(name, whirlixResumeAudio, true);
+  });
+}
+
+// ---- The back gesture ---------------------------------------------------------------------
+// One history entry is pushed at start; the browser's back (a button, a swipe, a phone's back
+// key) then pops it instead of leaving, counts as the game's back key, and the entry is pushed
+// again for the next one. The game reads the count each frame.
+Module['whirlixBackPresses'] = 0;
+Module['whirlixWatchBack'] = function () {
+  if (typeof history === 'undefined' || Module['whirlixWatchingBack']) return;
+  Module['whirlixWatchingBack'] = true;
+  history.pushState({ whirlix: true }, '');
+  window.addEventListener('popstate', function () {
+    if (Module['whirlixLeaving']) return;
+    Module['whirlixBackPresses']++;
+    history.pushState({ whirlix: true }, '');
+  });
+};
