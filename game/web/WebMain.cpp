@@ -10,6 +10,9 @@
 // For the page and its tests: whirlix_dump() answers the state dump (--dump-state's JSON) as it
 // is now, whirlix_frame() the number of frames run.
 
+// Only the browser's build compiles this program; a native build that globs it in gets nothing.
+#if defined(__EMSCRIPTEN__)
+
 #include <emscripten/emscripten.h>
 #include <sys/stat.h>
 
@@ -161,3 +164,5 @@ int main(int argc, char** argv) {
   emscripten_set_main_loop_arg(Frame, game, 0, false);
   return 0;
 }
+
+#endif  // defined(__EMSCRIPTEN__)
