@@ -23,6 +23,11 @@ Resources::~Resources() = default;
 std::vector<std::filesystem::path> Resources::DefaultRoots() {
   std::vector<std::filesystem::path> found;
   if (const char* custom = std::getenv("WHIRLIX_ASSETS"); custom && *custom) found.emplace_back(custom);
+#if defined(__EMSCRIPTEN__)
+  // In the browser every asset, the source's and the generated ones, is packed into one folder
+  // of the program's file system (scripts/build-web).
+  found.emplace_back("/assets");
+#else
   // An installed game (PREFIX/bin/whirlix) has its assets in PREFIX/share/whirlix, wherever it
   // was installed and whatever folder it is started from; the build's folders come after.
   std::error_code error;
@@ -33,6 +38,7 @@ std::vector<std::filesystem::path> Resources::DefaultRoots() {
   }
   found.emplace_back(WHIRLIX_BUILD_ASSETS);
   found.emplace_back(WHIRLIX_SOURCE_ASSETS);
+#endif
   return found;
 }
 

@@ -1,13 +1,11 @@
 // AlOutput: opening OpenAL Soft devices, real or loopback, and their contexts.
 
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "engine/audio/AlExtensions.h"
 #include "engine/audio/AudioInternal.h"
 
 namespace engine {
@@ -63,7 +61,13 @@ std::unique_ptr<AlOutput> AlOutput::OpenDevice(const std::string& name, std::str
     why = name.empty() ? "no default sound device" : "no sound device \"" + name + "\"";
     return nullptr;
   }
+#if defined(__EMSCRIPTEN__)
+  // The browser's OpenAL has no output limiter (Web Audio clips at its output) and refuses a
+  // context that asks for one.
+  ALCint attributes[] = {NoHrtf[0], NoHrtf[1], 0};
+#else
   ALCint attributes[] = {NoHrtf[0], NoHrtf[1], ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+#endif
   ALCcontext* context = alcCreateContext(device, attributes);
   if (!context) {
     why = "the sound device \"" + DeviceSpecifier(device) + "\" refused a context";

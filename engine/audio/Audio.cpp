@@ -3,9 +3,6 @@
 
 #include "engine/audio/Audio.h"
 
-#include <AL/al.h>
-#include <AL/alext.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -13,6 +10,7 @@
 #include <stdexcept>
 
 #include "engine/assets/AssetError.h"
+#include "engine/audio/AlExtensions.h"
 #include "engine/audio/AudioInternal.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Config.h"

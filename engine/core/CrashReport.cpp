@@ -1,5 +1,17 @@
 #include "engine/core/CrashReport.h"
 
+#if defined(__EMSCRIPTEN__)
+
+namespace engine::CrashReport {
+
+// In the browser a fault is a trap that ends the program with a JavaScript exception, whose
+// stack the page's console shows; no signal handler would run, and there is no backtrace().
+void Install(const std::filesystem::path&, std::string_view, std::string_view) {}
+
+}  // namespace engine::CrashReport
+
+#else
+
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -108,3 +120,5 @@ void Install(const std::filesystem::path& logFile, std::string_view program, std
 }
 
 }  // namespace engine::CrashReport
+
+#endif  // __EMSCRIPTEN__

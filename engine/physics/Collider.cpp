@@ -33,7 +33,8 @@ Rigidbody* Collider::AttachedRigidbody() const {
   // step, and the casts were a tenth of a frame.
   for (const engine::Transform* at = &Transform(); at; at = at->Parent()) {
     for (const auto& component : at->GameObject().Components()) {
-      if (component->DestroyRequested() || typeid(*component) != typeid(Rigidbody)) continue;
+      const Component& candidate = *component;
+      if (candidate.DestroyRequested() || typeid(candidate) != typeid(Rigidbody)) continue;
       auto* body = static_cast<Rigidbody*>(component.get());
       if (body->Enabled()) return body;
       break;  // the object's first body is disabled: its parent's may hold the collider

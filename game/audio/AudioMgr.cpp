@@ -63,7 +63,7 @@ const AudioMgr::Effect* AudioMgr::Find(std::string_view id) const {
   return nullptr;
 }
 
-void AudioMgr::Start(Effect& effect) {
+void AudioMgr::StartEffect(Effect& effect) {
   effect.source->Play();
   ++effect.timesPlayed;
 }
@@ -73,7 +73,7 @@ void AudioMgr::PlaySound(std::string_view id) {
   Effect* effect = Find(id);
   if (!effect) return;
   if (effect->source->Loop()) effect->source->SetLoop(false);
-  Start(*effect);
+  StartEffect(*effect);
 }
 
 void AudioMgr::PlaySoundLooped(std::string_view id) {
@@ -81,7 +81,7 @@ void AudioMgr::PlaySoundLooped(std::string_view id) {
   Effect* effect = Find(id);
   if (!effect) return;
   effect->source->SetLoop(true);
-  Start(*effect);
+  StartEffect(*effect);
 }
 
 void AudioMgr::SetSoundVolume(std::string_view id, float volume) {
@@ -135,7 +135,7 @@ void AudioMgr::SetEnableSound(bool value) {
     return;
   }
   for (auto& [id, effect] : audioSources) {
-    if (effect.source->Loop()) Start(effect);
+    if (effect.source->Loop()) StartEffect(effect);
   }
 }
 

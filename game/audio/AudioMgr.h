@@ -92,7 +92,7 @@ class AudioMgr final : public engine::Component {
   // first time that id is asked for (the engine loop asks every frame).
   Effect* Find(std::string_view id);
   const Effect* Find(std::string_view id) const;
-  void Start(Effect& effect);
+  void StartEffect(Effect& effect);
 
   std::map<std::string, Effect, std::less<>> audioSources;
   engine::AudioSource* musicSource = nullptr;

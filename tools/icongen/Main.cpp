@@ -1,5 +1,5 @@
 // whirlix_icongen: draws the game's icon, the spinning platform seen from above with the car
-// on its road, at the sizes desktops ask for, into <out>/icons/whirlix-<N>.png.
+// on its road, at the sizes desktops and the web page ask for, into <out>/icons/whirlix-<N>.png.
 //
 //   whirlix_icongen OUTPUT_ASSET_DIR
 
@@ -18,7 +18,7 @@ struct Rgba {
   unsigned char r, g, b, a;
 };
 
-constexpr int Sizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
+constexpr int Sizes[] = {16, 24, 32, 48, 64, 128, 192, 256, 512};
 constexpr int Supersample = 4;  // samples per pixel along each axis, for smooth edges
 
 // The colour at a point of the icon, in units of the icon's half size (-1..1, y down), or a

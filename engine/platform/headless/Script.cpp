@@ -395,7 +395,8 @@ std::span<const ScriptCommand> ScriptCursor::Due(long long frame) const {
     bool operator()(long long at, const ScriptCommand& command) const { return at < command.frame; }
   };
   auto [first, last] = std::equal_range(commands.begin(), commands.end(), frame, FrameOrder{});
-  return {first, last};
+  // From a pointer and a count: the browser build's C++ library has no span of two iterators.
+  return {commands.data() + (first - commands.begin()), static_cast<std::size_t>(last - first)};
 }
 
 std::optional<long long> ScriptCursor::LastFrame() const {

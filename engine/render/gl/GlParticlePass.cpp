@@ -1,6 +1,6 @@
 #include "engine/render/gl/GlParticlePass.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/Gl.h"
 
 #include <algorithm>
 #include <cstddef>

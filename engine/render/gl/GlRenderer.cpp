@@ -1,6 +1,6 @@
 #include "engine/render/gl/GlRenderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/Gl.h"
 
 #include <algorithm>
 #include <array>
@@ -466,7 +466,9 @@ GLuint GlRenderer::Resources::TextureFor(const Texture* texture) {
 }
 
 GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
-  if (epoxy_gl_version() < 33) throw std::runtime_error("GlRenderer: needs OpenGL 3.3");
+  if (!gl::HasRequiredVersion()) {
+    throw std::runtime_error("GlRenderer: needs OpenGL 3.3 or WebGL 2");
+  }
   for (auto [program, defines] : {std::pair{&gl->plain, ""}, {&gl->textured, "#define TEXTURED\n"}}) {
     const std::string vertex = std::string(defines) + VertexShader;
     const std::string fragment = std::string(defines) + FragmentShader;

@@ -6,7 +6,7 @@
 namespace engine::gl {
 namespace {
 
-#if defined(__ANDROID__)
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__)
 constexpr const char* Header = "#version 300 es\nprecision mediump float;\n";
 #else
 constexpr const char* Header = "#version 330 core\n";

@@ -1,9 +1,10 @@
 #pragma once
 // Shader programs for the renderer's passes. The sources are written without a #version line,
 // in the subset GLSL 3.30 core and GLSL ES 3.00 share; BuildProgram puts the right header in
-// front (desktop GL here, GL ES on Android), so every pass runs on both without a second copy.
+// front (desktop GL here, GL ES on Android and in the browser), so every pass runs on both
+// without a second copy.
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/Gl.h"
 
 namespace engine::gl {
 
