@@ -606,6 +606,10 @@ void GlRenderer::Render(Engine& engine) {
 }
 
 void GlRenderer::PaceFrames() {
+#if defined(__EMSCRIPTEN__)
+  // The browser paces the frames (one per animation frame), and WebGL cannot wait on a fence.
+  return;
+#endif
   // At most one frame in flight: this frame's commands go to the driver now, and the game goes
   // on only once the previous frame is drawn. A swap with vsync paces a window anyway, but an
   // off-screen context (or a window without vsync) never waits, and a software rasteriser
