@@ -42,6 +42,22 @@ std::string_view KeyName(KeyCode key) {
   return Letters.substr(static_cast<std::size_t>(static_cast<int>(key) - static_cast<int>(KeyCode::A)), 1);
 }
 
+int FingerNumbers::Of(long long platformId, bool held) {
+  auto found = std::find_if(numbers.begin(), numbers.end(),
+                            [&](const auto& entry) { return entry.first == platformId; });
+  int number = 0;
+  if (found != numbers.end()) {
+    number = found->second;
+    if (!held) numbers.erase(found);
+  } else if (held) {
+    number = 1;
+    while (std::any_of(numbers.begin(), numbers.end(), [&](const auto& e) { return e.second == number; }))
+      ++number;
+    numbers.emplace_back(platformId, number);
+  }
+  return number;
+}
+
 // ---- what the game reads ---------------------------------------------------------------------
 
 bool Input::GetKey(KeyCode key) const { return KeyReaches(key) && held[static_cast<int>(key)]; }
@@ -155,16 +171,24 @@ void Input::SetPointer(Vector2 topLeftPixels, bool isHeld) {
   if (isHeld != mouseHeld) (isHeld ? mouseDown : mouseUp) = true;
   mouseHeld = isHeld;
   // The pointer doubles as the first touch, so touch-driven code runs under a mouse or script.
-  if (isHeld || mouseUp) {
-    if (touches.empty()) {
-      touches.push_back({0, mousePosition, TouchPhase::Began});
-    } else {
-      Touch& touch = touches.front();
-      touch.phase = isHeld ? (touch.phase == TouchPhase::Began ? TouchPhase::Began : TouchPhase::Moved)
-                           : TouchPhase::Ended;
-      touch.position = mousePosition;
-    }
+  if (isHeld || mouseUp) MoveTouch(0, mousePosition, isHeld);
+}
+
+void Input::SetFinger(int fingerId, Vector2 topLeftPixels, bool isHeld) {
+  if (fingerId <= 0) return;
+  MoveTouch(fingerId, {topLeftPixels.x, static_cast<float>(screenHeight) - topLeftPixels.y}, isHeld);
+}
+
+void Input::MoveTouch(int fingerId, Vector2 position, bool isHeld) {
+  auto touch = std::find_if(touches.begin(), touches.end(),
+                            [&](const Touch& t) { return t.fingerId == fingerId; });
+  if (touch == touches.end()) {
+    if (isHeld) touches.push_back({fingerId, position, TouchPhase::Began});
+    return;
   }
+  touch->phase = isHeld ? (touch->phase == TouchPhase::Began ? TouchPhase::Began : TouchPhase::Moved)
+                        : TouchPhase::Ended;
+  touch->position = position;
 }
 
 void Input::SetScreenSize(int width, int height) {

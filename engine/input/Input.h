@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Vector2.h"
@@ -38,6 +39,18 @@ struct Touch {
   int fingerId = 0;
   Vector2 position;  // pixels, from the bottom left
   TouchPhase phase = TouchPhase::Began;
+};
+
+// Numbers a platform's fingers for Input::SetFinger: the small numbers 1, 2, ... in the order
+// the fingers come down, each freed when its finger lifts.
+class FingerNumbers {
+ public:
+  // The number of the finger the platform calls `platformId`; 0 for a lift of a finger never
+  // numbered. With `held` false the number is freed after this call.
+  int Of(long long platformId, bool held);
+
+ private:
+  std::vector<std::pair<long long, int>> numbers;
 };
 
 class Input;
@@ -158,6 +171,9 @@ class Input {
   void SetKey(KeyCode key, bool held);
   // `position` in pixels from the top left, as windows and scripts give it.
   void SetPointer(Vector2 topLeftPixels, bool held);
+  // A finger down beside the pointer's (the other thumb): a touch of its own, `fingerId` above 0,
+  // the pointer's being 0. Held false ends it.
+  void SetFinger(int fingerId, Vector2 topLeftPixels, bool held);
   void SetScreenSize(int width, int height);
   // Text typed into the open keyboard (ignored when it is closed).
   void TypeText(std::string_view text);
@@ -172,6 +188,8 @@ class Input {
   // The game sees the key / the pointer: nothing holds the input and it is not kept.
   bool KeyReaches(KeyCode key) const { return !hidden && !kept[static_cast<int>(key)]; }
   bool PointerReaches() const { return !hidden && !pointerKept; }
+  // The touch of `fingerId`: begun, moved or ended.
+  void MoveTouch(int fingerId, Vector2 bottomLeftPixels, bool held);
 
   bool held[KeyCount] = {};
   bool down[KeyCount] = {};

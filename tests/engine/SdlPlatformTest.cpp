@@ -116,21 +116,36 @@ TEST_F(SdlPlatformTest, MouseGivesThePointerInPixels) {
   EXPECT_EQ(Input().MousePosition(), engine::Vector2(210 * scale, height - 310 * scale));
 }
 
-TEST_F(SdlPlatformTest, FirstFingerIsThePointer) {
+TEST_F(SdlPlatformTest, FirstFingerIsThePointerAndEveryOtherATouchOfItsOwn) {
   const float width = static_cast<float>(platform->DrawableWidth());
   const float height = static_cast<float>(platform->DrawableHeight());
-  platform->PushFinger(7, {0.5f, 0.25f}, "down");
-  platform->PushFinger(8, {0.9f, 0.9f}, "down");  // a second finger is not the pointer
+  // Each touch as (finger, x from the left) in the input's order.
+  auto touches = [&] {
+    std::vector<std::pair<int, float>> seen;
+    for (const engine::Touch& touch : Input().Touches()) seen.emplace_back(touch.fingerId, touch.position.x);
+    return seen;
+  };
+  using Seen = std::vector<std::pair<int, float>>;
+  platform->PushFinger(7, {0.25f, 0.25f}, "down");
+  platform->PushFinger(8, {0.75f, 0.9f}, "down");  // the other thumb
   Poll();
   EXPECT_TRUE(Input().GetMouseButtonDown());
-  EXPECT_EQ(Input().MousePosition(), engine::Vector2(0.5f * width, height - 0.25f * height));
-  platform->PushFinger(8, {0.1f, 0.1f}, "up");
-  Poll();
-  EXPECT_TRUE(Input().GetMouseButton());
-  platform->PushFinger(7, {0.75f, 0.5f}, "up");
+  EXPECT_EQ(Input().MousePosition(), engine::Vector2(0.25f * width, height - 0.25f * height));
+  EXPECT_EQ(touches(), (Seen{{0, 0.25f * width}, {1, 0.75f * width}}));
+  // The pointer lifts while the other thumb stays down; a third finger takes the first free number.
+  platform->PushFinger(7, {0.3f, 0.5f}, "up");
   Poll();
   EXPECT_TRUE(Input().GetMouseButtonUp());
-  EXPECT_EQ(Input().MousePosition(), engine::Vector2(0.75f * width, 0.5f * height));
+  EXPECT_EQ(Input().MousePosition(), engine::Vector2(0.3f * width, 0.5f * height));
+  EXPECT_EQ(touches(), (Seen{{0, 0.3f * width}, {1, 0.75f * width}}));
+  platform->PushFinger(9, {0.5f, 0.5f}, "down");
+  Poll();
+  EXPECT_TRUE(Input().GetMouseButtonDown()) << "the first finger down while none is the pointer";
+  platform->PushFinger(8, {0.8f, 0.9f}, "up");
+  Poll();
+  EXPECT_EQ(touches(), (Seen{{1, 0.8f * width}, {0, 0.5f * width}})) << "in the order they came down";
+  Poll();
+  EXPECT_EQ(touches(), (Seen{{0, 0.5f * width}}));
 }
 
 TEST_F(SdlPlatformTest, WindowEventsPauseResumeAndQuit) {

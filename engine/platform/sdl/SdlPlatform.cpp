@@ -206,6 +206,7 @@ struct SdlPlatform::State {
   bool textInput = false;
   // The finger that acts as the pointer, while one is down.
   std::optional<SDL_FingerID> pointerFinger;
+  FingerNumbers fingers;
   Uint64 lastFrame = 0;
   // Minimised or hidden: nothing is drawn and the loop waits on events instead.
   bool hidden = false;
@@ -511,15 +512,19 @@ void SdlPlatform::PollEvents(Engine& engine) {
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
+        // The first finger down is the pointer; the others are touches of their own.
         const SDL_FingerID finger = event.tfinger.fingerId;
         if (event.type == SDL_FINGERDOWN) input.ReportDevice(InputDevice::Touch);
         if (event.type == SDL_FINGERDOWN && !state->pointerFinger) state->pointerFinger = finger;
-        if (state->pointerFinger != finger) break;
         const bool held = event.type != SDL_FINGERUP;
+        const Vector2 point{event.tfinger.x * static_cast<float>(DrawableWidth()),
+                            event.tfinger.y * static_cast<float>(DrawableHeight())};
+        if (state->pointerFinger != finger) {
+          input.SetFinger(state->fingers.Of(finger, held), point, held);
+          break;
+        }
         if (!held) state->pointerFinger.reset();
-        input.SetPointer({event.tfinger.x * static_cast<float>(DrawableWidth()),
-                          event.tfinger.y * static_cast<float>(DrawableHeight())},
-                         held);
+        input.SetPointer(point, held);
         break;
       }
       case SDL_WINDOWEVENT:

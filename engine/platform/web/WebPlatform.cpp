@@ -104,6 +104,7 @@ struct WebPlatform::State {
   std::vector<std::function<void(Engine&, Input&)>> queued;
   // The finger that acts as the pointer, while one is down.
   std::optional<long> pointerFinger;
+  FingerNumbers fingers;
   bool backHeld = false;
 
   Vector2 CanvasPixels(double cssX, double cssY) const {
@@ -196,11 +197,19 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* data) {
     const EmscriptenTouchPoint& touch = event->touches[i];
     if (!touch.isChanged) continue;
     const long finger = touch.identifier;
+    // The first finger down is the pointer; the others are touches of their own.
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART && !state->pointerFinger) state->pointerFinger = finger;
-    if (state->pointerFinger != finger) continue;
-    if (ends) state->pointerFinger.reset();
     const Vector2 point = state->CanvasPixels(touch.targetX, touch.targetY);
     const bool starts = type == EMSCRIPTEN_EVENT_TOUCHSTART;
+    if (state->pointerFinger != finger) {
+      const int number = state->fingers.Of(finger, !ends);
+      state->Queue([=](Engine&, Input& input) {
+        if (starts) input.ReportDevice(InputDevice::Touch);
+        input.SetFinger(number, point, !ends);
+      });
+      continue;
+    }
+    if (ends) state->pointerFinger.reset();
     state->Queue([=](Engine&, Input& input) {
       if (starts) input.ReportDevice(InputDevice::Touch);
       input.SetPointer(point, !ends);
