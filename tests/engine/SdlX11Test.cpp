@@ -93,6 +93,14 @@ TEST(SdlX11Test, FullscreenWithoutAWindowManagerCoversTheDisplayAndGivesTheFrame
   settings.dataDir = dataDir.Path();
   settings.assetRoots = {testing::TestData("engine-world")};
   auto game = std::make_unique<engine::Engine>(std::move(settings));
+  // The server names its display once it listens, but may still refuse the first connections
+  // of a busy machine for a moment.
+  Display* display = nullptr;
+  for (int attempt = 0; attempt < 100 && !display; ++attempt) {
+    display = XOpenDisplay(server.Name().c_str());
+    if (!display) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(display, nullptr) << "cannot connect to Xvfb on " << server.Name();
   engine::SdlPlatformSettings window;
   window.width = 640;
   window.height = 480;
@@ -101,8 +109,6 @@ TEST(SdlX11Test, FullscreenWithoutAWindowManagerCoversTheDisplayAndGivesTheFrame
   auto owned = std::make_unique<engine::SdlPlatform>(window);
   engine::SdlPlatform& platform = *owned;
   game->SetPlatform(std::move(owned));
-  Display* display = XOpenDisplay(server.Name().c_str());
-  ASSERT_NE(display, nullptr);
   // The window's changes reach the server as the platform polls.
   auto settle = [&] {
     for (int i = 0; i < 10; ++i) {
