@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { ColourStatistics, DecodePng } from './lib/png.mjs';
 import {
   GameUrl, HeadlessArgs, LaunchBrowser, RemoveFolder, RunNative, StartServer, WaitForFrame, WaitForGame,
@@ -16,8 +16,8 @@ const PauseFrame = 300;
 const Script = `${PauseFrame} pause\n`;
 // How far the pictures may part: each channel's mean, out of 255, and the share of the pixels
 // that may sit in another eighth of a channel's range (half the summed differences of the bins).
-const MeanTolerance = 6;
-const HistogramTolerance = 0.06;
+const MeanTolerance = 2;
+const HistogramTolerance = 0.02;
 
 let server, browser;
 before(async () => {
@@ -29,7 +29,7 @@ after(async () => {
   await server?.close();
 });
 
-test('the menu looks as it does natively', async () => {
+test('the menu looks as it does natively', async (t) => {
   const folder = RunNative(['--render-offscreen', '--window', '1280x720', '--set', 'ads.enabled=false',
                             '--frames', String(PauseFrame + 30), '--screenshot', 'native.png'], Script);
   const native = DecodePng(readFileSync(path.join(folder, 'native.png')));
@@ -40,7 +40,9 @@ test('the menu looks as it does natively', async () => {
   await page.goto(GameUrl(server.url, { args: HeadlessArgs, script: Script }));
   await WaitForGame(page);
   await WaitForFrame(page, PauseFrame + 30);
-  const web = DecodePng(await page.screenshot({ type: 'png' }));
+  const shot = await page.screenshot({ type: 'png' });
+  if (process.env.WHIRLIX_KEEP_SCREENSHOT) writeFileSync(process.env.WHIRLIX_KEEP_SCREENSHOT, shot);
+  const web = DecodePng(shot);
   await page.close();
 
   assert.deepEqual([web.width, web.height], [native.width, native.height], 'the picture size');
@@ -51,6 +53,8 @@ test('the menu looks as it does natively', async () => {
     assert.ok(meanGap <= MeanTolerance,
               `${channels[c]}: mean ${a.mean[c].toFixed(1)} in the browser, ${b.mean[c].toFixed(1)} natively`);
     const moved = a.histogram[c].reduce((sum, share, i) => sum + Math.abs(share - b.histogram[c][i]), 0) / 2;
+    t.diagnostic(`${channels[c]}: mean ${a.mean[c].toFixed(2)} / ${b.mean[c].toFixed(2)} native, ` +
+                 `${(moved * 100).toFixed(2)} % of the pixels in other bins`);
     assert.ok(moved <= HistogramTolerance,
               `${channels[c]}: ${(moved * 100).toFixed(1)} % of the pixels in other bins ` +
               `(browser ${a.histogram[c].map((s) => s.toFixed(3))}, native ${b.histogram[c].map((s) => s.toFixed(3))})`);

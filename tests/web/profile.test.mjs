@@ -63,8 +63,10 @@ test('switching to another tab saves the run so far; it survives the tab being k
   assert.equal(paused.time, frame, 'game time stood still while the tab was hidden');
   assert.equal(paused.car.crashed, false);
   // Killed without unload or pagehide: only what was saved on hiding is left.
+  // The renderer dies at once; the command itself is never answered.
   const session = await page.createCDPSession();
-  await session.send('Page.crash').catch(() => {});
+  session.send('Page.crash').catch(() => {});
+  await new Promise((resolve) => setTimeout(resolve, 1000));
   const { page: next, menu } = await OpenMenu(context);
   assert.equal(menu.profile.Tries, running.profile.Tries, 'the try counted before hiding was saved');
   await next.close();

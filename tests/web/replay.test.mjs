@@ -35,7 +35,7 @@ function ChosenFrames() {
   return [...frames].sort((a, b) => a - b);
 }
 
-test('thirty seconds of the same script play out the same in the browser as natively', async () => {
+test('thirty seconds of the same script play out the same in the browser as natively', async (t) => {
   const frames = ChosenFrames();
   const native = PlayNative(ThirtySeconds, frames);
   const web = await PlayInBrowser(browser, server.url, ThirtySeconds, frames);
@@ -50,6 +50,8 @@ test('thirty seconds of the same script play out the same in the browser as nati
       break;
     }
   }
+  t.diagnostic(`native crash frames ${nativeCrashes}; in the browser ${CrashFrames(web)}; ` +
+               `largest gap ${Math.max(...frames.map((f) => Distance(web.get(f).car.position, native.get(f).car.position)))}`);
   assert.equal(parted, null, `the car's positions part: ${JSON.stringify(parted)}`);
   assert.deepEqual(CrashFrames(web), nativeCrashes, 'the crash frames');
   const last = frames[frames.length - 1];
