@@ -10,7 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, statSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { Dump, Frame, GameUrl, HeadlessArgs, LaunchBrowser, MenuState, Native, RemoveFolder, RunNative, Site, StartServer } from './lib/harness.mjs';
+import { Frame, GameUrl, HeadlessArgs, LaunchBrowser, MenuState, Native, RemoveFolder, RunNative, Site, StartServer } from './lib/harness.mjs';
 
 const Sizes = [[1280, 720], [1080, 2340]];
 // Frames counted: after the menu has settled (the splash and the menu's first seconds), over
@@ -33,22 +33,20 @@ function DownloadSizes() {
   return rows;
 }
 
+// Times on the page's own clock, from the start of its navigation, checked on every animation
+// frame inside the page.
 async function StartTimes(browser, url) {
   const context = await browser.createBrowserContext();
   const times = [];
   for (const visit of ['first visit', 'second visit']) {
     const page = await context.newPage();
-    const opened = performance.now();
-    await page.goto(url, { waitUntil: 'commit' });
-    let firstFrame = null, menu = null;
-    while (menu === null && performance.now() - opened < 120000) {
-      const ready = await page.evaluate(() => !!window.whirlix);
-      if (ready) {
-        if (firstFrame === null && (await Frame(page)) > 0) firstFrame = performance.now() - opened;
-        if ((await Dump(page)).ui.state === MenuState) menu = performance.now() - opened;
-      }
-      await new Promise((resolve) => setTimeout(resolve, 10));
-    }
+    await page.goto(url, { waitUntil: 'domcontentloaded' });
+    const firstFrame = await (await page.waitForFunction(
+      () => window.whirlix && window.whirlix.ccall('whirlix_frame', 'number') > 0 && performance.now(),
+      { polling: 'raf', timeout: 120000 })).jsonValue();
+    const menu = await (await page.waitForFunction(
+      (state) => JSON.parse(window.whirlix.ccall('whirlix_dump', 'string')).ui.state === state && performance.now(),
+      { polling: 'raf', timeout: 120000 }, MenuState)).jsonValue();
     times.push({ visit, firstFrame, menu });
     // Let the service worker finish its copy before the second visit.
     await page.evaluate(() => navigator.serviceWorker && navigator.serviceWorker.ready);
