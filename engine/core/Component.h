@@ -9,6 +9,7 @@
 //   FixedUpdate      every physics step;  Update  every frame;  while active and enabled;
 //   OnCollisionEnter / OnCollisionStay / OnTriggerEnter   after each physics step;
 //   OnTapReleased    when a tap that began on the object's collider is released over it;
+//   OpensKeyboardOnTap  asked by a platform between frames, inside the player's own tap;
 //   OnApplicationPause(bool), OnApplicationQuit;
 //   OnDestroy        just before the component is removed (end of frame, or at once).
 
@@ -53,6 +54,10 @@ class Component : public Object {
   virtual void OnCollisionStay(const Collision& /*collision*/) {}
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnTapReleased() {}
+  // A tap on this object now would open the on-screen keyboard (a name field). A browser raises
+  // a phone's keyboard only inside the tap's own event, a frame before OnTapReleased runs, so
+  // the web platform asks this there. It only reads; default: no.
+  virtual bool OpensKeyboardOnTap() const { return false; }
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
   virtual void OnDestroy() {}

@@ -156,8 +156,7 @@ void Input::SetKey(KeyCode key, bool isHeld) {
   // An open keyboard takes Return (done) and Escape (cancel) for itself: closing the keyboard
   // must not also close the screen behind it, as the back key would.
   if (isHeld && keyboardOpen && (key == KeyCode::Return || key == KeyCode::Escape)) {
-    keyboardOpen = false;
-    (key == KeyCode::Return ? keyboardDone : keyboardCanceled) = true;
+    key == KeyCode::Return ? FinishKeyboard() : CancelKeyboard();
     return;
   }
   held[index] = isHeld;
@@ -209,6 +208,18 @@ void Input::OpenKeyboard(std::string text) {
 
 void Input::TypeText(std::string_view text) {
   if (keyboardOpen) keyboardText = std::string(text);
+}
+
+void Input::FinishKeyboard() {
+  if (!keyboardOpen) return;
+  keyboardOpen = false;
+  keyboardDone = true;
+}
+
+void Input::CancelKeyboard() {
+  if (!keyboardOpen) return;
+  keyboardOpen = false;
+  keyboardCanceled = true;
 }
 
 }  // namespace engine

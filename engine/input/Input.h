@@ -175,8 +175,13 @@ class Input {
   // the pointer's being 0. Held false ends it.
   void SetFinger(int fingerId, Vector2 topLeftPixels, bool held);
   void SetScreenSize(int width, int height);
-  // Text typed into the open keyboard (ignored when it is closed).
+  // The open keyboard's whole text becomes `text` (ignored when it is closed): a platform that
+  // appends a typed character passes the old text with it.
   void TypeText(std::string_view text);
+  // The player finished or cancelled the open keyboard other than with Return or Escape (a
+  // browser's text field losing the focus, its own keys); nothing when it is closed.
+  void FinishKeyboard();
+  void CancelKeyboard();
   void SetPadSteering(bool left, bool right);
   // The player used this device (a key, a click, a touch, a pad's button or stick).
   void ReportDevice(InputDevice device) { lastDevice = device; }

@@ -25,10 +25,14 @@ void ButtonSettingsName::Start() {
               .RequireComponent<engine::TextMesh>();
 }
 
-void ButtonSettingsName::OnTapReleased() {
+bool ButtonSettingsName::OpensKeyboardOnTap() const {
   // The label shows on the main menu and the settings page; while they leave it does nothing.
   Screen shown = ShownScreen(*this);
-  if (shown != Screen::MainMenu && shown != Screen::Settings) return;
+  return shown == Screen::MainMenu || shown == Screen::Settings;
+}
+
+void ButtonSettingsName::OnTapReleased() {
+  if (!OpensKeyboardOnTap()) return;
   const std::string& name = global->UserData()->NickName();
   Engine().Input().OpenKeyboard(name.empty() ? std::string(NoNickName) : name);
   keyboard = true;

@@ -28,6 +28,8 @@ class ButtonSettingsName final : public engine::Component {
   void Update() override;
   // Public so that another control of the scene can open the keyboard too.
   void OnTapReleased() override;
+  // While the main menu or the settings page is shown.
+  bool OpensKeyboardOnTap() const override;
 
  private:
   // A keyboard was opened by the last tap and is still open.

@@ -8,7 +8,8 @@
 // but the frames are still drawn on the canvas.
 //
 // For the page and its tests: whirlix_dump() answers the state dump (--dump-state's JSON) as it
-// is now, whirlix_frame() the number of frames run.
+// is now, whirlix_frame() the number of frames run, whirlix_tap_point(path) where a finger or
+// the mouse taps the object at that path.
 
 // Only the browser's build compiles this program; a native build that globs it in gets nothing.
 #if defined(__EMSCRIPTEN__)
@@ -18,10 +19,12 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/input/TapRouter.h"
 #include "engine/platform/web/WebBrowser.h"
 #include "engine/platform/web/WebDevice.h"
 #include "engine/platform/web/WebPlatform.h"
@@ -42,7 +45,7 @@ struct WebGame {
   Launch launch;
   std::filesystem::path dataDir;
   std::unique_ptr<engine::Engine> engine;
-  std::string dump;  // whirlix_dump's answer, kept until the next call
+  std::string dump;  // whirlix_dump's or whirlix_tap_point's answer, kept until the next call
   bool ended = false;
   timespec storeWritten{};
 };
@@ -140,6 +143,20 @@ EMSCRIPTEN_KEEPALIVE int whirlix_frame() {
   using whirlix::game;
   if (!game || !game->engine) return 0;
   return static_cast<int>(game->engine->Time().FrameCount());
+}
+
+// Where a tap on the object at `path` lands, as a script's `tap` presses: "[x,y]" in canvas
+// pixels from the top left, or "null" when no such object shows with a collider.
+EMSCRIPTEN_KEEPALIVE const char* whirlix_tap_point(const char* path) {
+  using whirlix::game;
+  if (!game || !game->engine) return "null";
+  engine::Engine& engine = *game->engine;
+  engine::TapRouter* taps = engine.GetModule<engine::TapRouter>();
+  engine::GameObject* object = engine.World().Find(path);
+  std::optional<engine::Vector2> point =
+      taps && object ? taps->TapPointOf(engine, *object) : std::nullopt;
+  game->dump = point ? nlohmann::json::array({point->x, point->y}).dump() : "null";
+  return game->dump.c_str();
 }
 
 }  // extern "C"

@@ -12,11 +12,14 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/input/TapRouter.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/web/WebBrowser.h"
 
-// Contents: the key table; the platform's state; the page's events (keys, mouse, fingers, focus,
-// visibility); start and stop; each frame's polling; timing and the browser's services.
+// Contents: the key table; the platform's state, with the on-screen keyboard's text field; the
+// page's events (keys, mouse, fingers, focus, visibility); start and stop; each frame's polling;
+// timing and the browser's services.
 
 namespace engine {
 namespace {
@@ -107,6 +110,20 @@ struct WebPlatform::State {
   FingerNumbers fingers;
   bool backHeld = false;
 
+  // The on-screen keyboard's text field (library.js; docs/web-platform.md). A phone raises its
+  // keyboard only for a field focused inside the player's own tap, and the game opens its
+  // keyboard a frame after the tap: so a press and release on a control that opens the keyboard
+  // (Component::OpensKeyboardOnTap) focus the field in the release's event, and the frames that
+  // follow fill it once the game's keyboard is open.
+  Ref<Collider> pressedOpener;
+  // The field is showing the game's open keyboard, whose text it last had or gave.
+  bool fieldOpen = false;
+  std::string fieldText;
+  // Frames left for the game to open its keyboard after a tap focused the field; then it hides.
+  int focusFrames = 0;
+  // Where that tap landed, CSS pixels from the canvas's top left (negative: none yet).
+  double tapX = -1, tapY = -1;
+
   Vector2 CanvasPixels(double cssX, double cssY) const {
     return {static_cast<float>(cssX * width / cssWidth),
             static_cast<float>(cssY * height / cssHeight)};
@@ -137,6 +154,73 @@ struct WebPlatform::State {
     height = pixelsHigh;
     emscripten_set_canvas_element_size(canvas.c_str(), width, height);
   }
+
+  // ---- the keyboard's text field ----
+  // The collider under a point (canvas pixels from the top left) if a tap on it would open the
+  // keyboard now; the frame loop is between frames, so the world is only read.
+  Collider* KeyboardOpenerAt(Vector2 point) const {
+    TapRouter* taps = engine ? engine->GetModule<TapRouter>() : nullptr;
+    if (!taps) return nullptr;
+    Collider* collider = taps->Pick(*engine, {point.x, static_cast<float>(height) - point.y});
+    if (!collider) return nullptr;
+    for (const auto& component : collider->GameObject().Components()) {
+      if (component->IsActiveAndEnabled() && component->OpensKeyboardOnTap()) return collider;
+    }
+    return nullptr;
+  }
+  // The pointer went down: a press on a control that opens the keyboard waits for its release;
+  // a press anywhere else takes the focus from the field, which finishes the keyboard.
+  void PointerPressed(Vector2 point) {
+    pressedOpener = KeyboardOpenerAt(point);
+    if (!pressedOpener) whirlix_web_field_blur();
+  }
+  // Released over the control it went down on: that is the tap that opens the keyboard.
+  void PointerReleased(Vector2 point, double cssX, double cssY) {
+    Collider* opener = pressedOpener.Get();
+    pressedOpener.Reset();
+    if (!opener || KeyboardOpenerAt(point) != opener) return;
+    tapX = cssX;
+    tapY = cssY;
+    whirlix_web_field_focus(cssX, cssY);
+    // The tap reaches the game in the next frame, which opens its keyboard; the one after sees
+    // it open. A spare frame, then a tap the game did not take hides the field.
+    focusFrames = 3;
+  }
+  // What the player did in the field, in order: its whole text, Enter or the lost focus, Escape.
+  void TakeFieldEvents(Input& input) {
+    for (;;) {
+      const int event = whirlix_web_field_take();
+      if (event == 0) return;
+      if (event == 2) input.FinishKeyboard();
+      if (event == 3) input.CancelKeyboard();
+      if (event != 1) continue;
+      std::string text(static_cast<std::size_t>(whirlix_web_field_text_size()), '\0');
+      whirlix_web_field_text(text.data(), static_cast<int>(text.size()) + 1);
+      input.TypeText(text);
+      if (input.KeyboardOpen()) fieldText = text;
+    }
+  }
+  // The field follows the game's keyboard: shown with its text while it is open, blurred and
+  // hidden once it closes.
+  void FollowKeyboard(const Input& input) {
+    if (input.KeyboardOpen()) {
+      focusFrames = 0;
+      if (!fieldOpen) {
+        whirlix_web_field_open(input.KeyboardText().c_str(), tapX, tapY);
+        fieldOpen = true;
+      } else if (input.KeyboardText() != fieldText) {
+        whirlix_web_field_set(input.KeyboardText().c_str());
+      }
+      fieldText = input.KeyboardText();
+      return;
+    }
+    if (fieldOpen || (focusFrames > 0 && --focusFrames == 0)) {
+      whirlix_web_field_close();
+      fieldOpen = false;
+      focusFrames = 0;
+      tapX = tapY = -1;
+    }
+  }
 };
 
 namespace {
@@ -155,9 +239,16 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void* data) {
   const bool types = down && IsOneCharacter(key);
   const bool erases = down && key == "Backspace";
   if (code == KeyCode::None && !types && !erases) return EM_FALSE;
+  // With the keyboard's text field focused the field types (its input events carry the text)
+  // and takes Enter and Escape; the game still hears the other keys, as the desktop's window
+  // reports keys while it types, and the field keeps every default (a space, the caret moves).
+  const bool toField = whirlix_web_field_focused() != 0;
+  if (toField && (code == KeyCode::Return || code == KeyCode::Escape)) return EM_FALSE;
   const bool repeat = event->repeat;
   state->Queue([=](Engine&, Input& input) {
-    if (input.KeyboardOpen() && erases) {
+    if (toField) {
+      // typed by the field
+    } else if (input.KeyboardOpen() && erases) {
       std::string text = input.KeyboardText();
       EraseLastCharacter(text);
       input.TypeText(text);
@@ -171,7 +262,7 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void* data) {
   });
   // Letters and Backspace keep their default (a text field may want them); the game's other
   // keys would scroll, move the focus or leave full screen.
-  return code != KeyCode::None && !(code >= KeyCode::A && code <= KeyCode::Z);
+  return !toField && code != KeyCode::None && !(code >= KeyCode::A && code <= KeyCode::Z);
 }
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void* data) {
@@ -187,6 +278,9 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void* data) {
     if (down) input.ReportDevice(InputDevice::Mouse);
     input.SetPointer(point, down);
   });
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) state->PointerPressed(point);
+  if (type == EMSCRIPTEN_EVENT_MOUSEUP)
+    state->PointerReleased(point, event->targetX, event->targetY);
   return type != EMSCRIPTEN_EVENT_MOUSEMOVE;
 }
 
@@ -214,6 +308,9 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* data) {
       if (starts) input.ReportDevice(InputDevice::Touch);
       input.SetPointer(point, !ends);
     });
+    if (starts) state->PointerPressed(point);
+    if (type == EMSCRIPTEN_EVENT_TOUCHEND)
+      state->PointerReleased(point, touch.targetX, touch.targetY);
   }
   // No mouse events made from the touch, no scrolling, no zoom.
   return EM_TRUE;
@@ -307,6 +404,7 @@ WebPlatform::~WebPlatform() {
     emscripten_set_blur_callback(target, nullptr, EM_TRUE, nullptr);
   }
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+  whirlix_web_field_close();
   if (state->gl) emscripten_webgl_destroy_context(state->gl);
 }
 
@@ -337,6 +435,7 @@ void WebPlatform::PollEvents(Engine& engine) {
   std::vector<std::function<void(Engine&, Input&)>> events;
   events.swap(state->queued);
   for (auto& event : events) event(engine, input);
+  state->TakeFieldEvents(input);
 
   // The back gesture is the back key: pressed in one frame, let go in the next.
   if (state->backHeld) {
@@ -349,6 +448,7 @@ void WebPlatform::PollEvents(Engine& engine) {
     state->backHeld = true;
   }
   if (state->scripted) state->script.PollEvents(engine);
+  state->FollowKeyboard(input);
 }
 
 float WebPlatform::FrameDuration(Engine&) {

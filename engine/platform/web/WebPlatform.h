@@ -10,6 +10,9 @@
 //   - a hidden page pauses the game (no game time passes, the profile saves), a shown one
 //     resumes it; a window losing the focus lets go of the keys held;
 //   - Escape and the browser's back gesture are the back key;
+//   - while the game's on-screen keyboard is open a text field of the page takes the typing,
+//     focused inside the player's tap on the control that opens it, so that a phone raises its
+//     own keyboard; Enter or the field losing the focus finishes, Escape cancels;
 //   - frames last the real time between animation frames, or exactly 1/60 s with fixed frames
 //     (--headless), when a script replays frame for frame as in a native headless run.
 

@@ -44,6 +44,146 @@ mergeInto(LibraryManager.library, {
     setTimeout(function () { Module['whirlixLeaving'] = false; }, 1000);
   },
 
+  // ---- the text field behind the on-screen keyboard ----
+  // One <input> over the page, made at first use: a phone raises its own keyboard for it. It is
+  // all but invisible (the game draws the text in its own label) and lets taps through to the
+  // canvas. What the player does in it is queued in Module.whirlixFieldEvents, in order, for
+  // the frame to take: {text} for the field's whole value after each input (a composition only
+  // once it ends), {done} for Enter or the field losing the focus, {cancel} for Escape. The
+  // platform's own blur (the game closing its keyboard) is quiet: it queues nothing.
+  $whirlixField: function () {
+    if (Module['whirlixField']) return Module['whirlixField'];
+    var field = document.createElement('input');
+    field.type = 'text';
+    field.id = 'whirlix-keyboard';
+    field.setAttribute('autocapitalize', 'off');
+    field.setAttribute('autocomplete', 'off');
+    field.setAttribute('spellcheck', 'false');
+    field.setAttribute('enterkeyhint', 'done');
+    field.setAttribute('inputmode', 'text');
+    // 16 px: a smaller font makes iOS zoom the page in on focus.
+    field.style.cssText = 'position:fixed;z-index:10;width:12em;height:2em;margin:0;padding:0;' +
+        'border:0;outline:none;font-size:16px;color:transparent;background:transparent;' +
+        'caret-color:transparent;opacity:0;pointer-events:none;visibility:hidden;left:0;top:0';
+    var events = Module['whirlixFieldEvents'] = [];
+    var quiet = false;
+    Module['whirlixFieldQuietBlur'] = function () {
+      quiet = true;
+      field.blur();
+      quiet = false;
+    };
+    var composing = false;
+    field.addEventListener('compositionstart', function () { composing = true; });
+    field.addEventListener('compositionend', function () {
+      composing = false;
+      events.push({ text: field.value });
+    });
+    field.addEventListener('input', function (event) {
+      if (!event.isComposing && !composing) events.push({ text: field.value });
+    });
+    field.addEventListener('keydown', function (event) {
+      // Enter that confirms a composition belongs to the composition.
+      if (event.isComposing || event.keyCode === 229) return;
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        events.push({ text: field.value }, { done: true });
+      } else if (event.key === 'Escape' || event.key === 'Esc') {
+        event.preventDefault();
+        events.push({ cancel: true });
+      }
+    });
+    field.addEventListener('blur', function () {
+      if (!quiet) events.push({ text: field.value }, { done: true });
+    });
+    document.body.appendChild(field);
+    Module['whirlixField'] = field;
+    return field;
+  },
+
+  // Centres the field on (x, y), CSS pixels from the canvas's top left.
+  $whirlixFieldPlace: function (field, x, y) {
+    var canvas = Module['canvas'];
+    var box = canvas ? canvas.getBoundingClientRect() : { left: 0, top: 0, width: 0, height: 0 };
+    if (x < 0 || y < 0) {
+      x = box.width / 2;
+      y = box.height / 2;
+    }
+    field.style.left = (box.left + x - field.offsetWidth / 2) + 'px';
+    field.style.top = (box.top + y - field.offsetHeight / 2) + 'px';
+  },
+
+  // In the player's tap on a control that opens the keyboard: shows and focuses the field, so
+  // that the phone raises its keyboard (it does only inside a gesture). A field already focused
+  // is focused again, for a keyboard the phone had put away.
+  whirlix_web_field_focus__deps: ['$whirlixField', '$whirlixFieldPlace'],
+  whirlix_web_field_focus: function (x, y) {
+    var field = whirlixField();
+    if (document.activeElement === field) Module['whirlixFieldQuietBlur']();
+    field.style.visibility = 'visible';
+    whirlixFieldPlace(field, x, y);
+    field.focus({ preventScroll: true });
+  },
+
+  // The game's keyboard opened with `text`: the field shows it, placed at (x, y) unless it is
+  // already focused (a negative point: the canvas's centre), and takes the focus if it has not
+  // got it (outside a gesture a phone may then show no keyboard; a desktop's keys reach it).
+  whirlix_web_field_open__deps: ['$whirlixField', '$whirlixFieldPlace'],
+  whirlix_web_field_open: function (text, x, y) {
+    var field = whirlixField();
+    field.value = UTF8ToString(text);
+    if (document.activeElement === field) return;
+    field.style.visibility = 'visible';
+    whirlixFieldPlace(field, x, y);
+    field.focus({ preventScroll: true });
+  },
+
+  // The game changed its keyboard's text itself: the field follows.
+  whirlix_web_field_set__deps: ['$whirlixField'],
+  whirlix_web_field_set: function (text) {
+    whirlixField().value = UTF8ToString(text);
+  },
+
+  // The game's keyboard closed: the field loses the focus, quietly, and hides.
+  whirlix_web_field_close: function () {
+    var field = Module['whirlixField'];
+    if (!field) return;
+    if (document.activeElement === field) Module['whirlixFieldQuietBlur']();
+    field.style.visibility = 'hidden';
+    Module['whirlixFieldEvents'].length = 0;
+  },
+
+  // The player pressed somewhere else: the field loses the focus as a tap elsewhere on a page
+  // would take it (which queues {done}).
+  whirlix_web_field_blur: function () {
+    var field = Module['whirlixField'];
+    if (field && document.activeElement === field) field.blur();
+  },
+
+  // 1 while the field has the focus: the player's keys then type into it.
+  whirlix_web_field_focused: function () {
+    var field = Module['whirlixField'];
+    return field && document.activeElement === field ? 1 : 0;
+  },
+
+  // Takes the field's oldest queued event: 0 none, 1 text (its UTF-8 length is then answered
+  // by whirlix_web_field_text_size and copied by whirlix_web_field_text), 2 done, 3 cancel.
+  whirlix_web_field_take: function () {
+    var events = Module['whirlixFieldEvents'];
+    Module['whirlixFieldText'] = '';
+    if (!events || !events.length) return 0;
+    var event = events.shift();
+    if (event.done) return 2;
+    if (event.cancel) return 3;
+    Module['whirlixFieldText'] = event.text;
+    return 1;
+  },
+  whirlix_web_field_text_size: function () {
+    return lengthBytesUTF8(Module['whirlixFieldText'] || '');
+  },
+  whirlix_web_field_text: function (buffer, size) {
+    stringToUTF8(Module['whirlixFieldText'] || '', buffer, size);
+  },
+
   whirlix_web_open_url: function (url) {
     var address = UTF8ToString(url);
     var opened = window.open(address, '_blank', 'noopener');
