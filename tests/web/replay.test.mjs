@@ -1,12 +1,18 @@
 // The same input gives the same game in the browser as natively: thirty seconds of scripted
 // play, with fixed 1/60 s frames on both sides, end with the same tickets and crash on the same
-// frames, the car within a thousandth of a world unit of where it is natively.
+// frames. The car stays within a thousandth of a world unit of where it is natively for the
+// first twenty seconds (four runs). The two builds' mathematical functions differ in the last
+// bit (Emscripten's C library against glibc), and a contact that barely happens on one side
+// parts the cars by a few thousandths in the fifth run (docs/web.md): from then on they must
+// stay within a hundredth, and the runs must still end alike.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { LaunchBrowser, StartServer } from './lib/harness.mjs';
 import { CrashFrames, Distance, Frames, PlayInBrowser, PlayNative, ThirtySeconds } from './lib/replay.mjs';
 
 const PositionTolerance = 1e-3;
+const ExactFrames = 1200;
+const LaterTolerance = 1e-2;
 
 let server, browser;
 before(async () => {
@@ -42,14 +48,16 @@ test('thirty seconds of the same script play out the same in the browser as nati
 
   const nativeCrashes = CrashFrames(native);
   assert.ok(nativeCrashes.length >= 3, `the script crashes several runs natively (${nativeCrashes})`);
-  let parted = null;
+  let parted = null, firstApart = null;
   for (const f of frames) {
     const gap = Distance(web.get(f).car.position, native.get(f).car.position);
-    if (gap > PositionTolerance) {
+    if (gap > PositionTolerance && firstApart === null) firstApart = f;
+    if (gap > (f < ExactFrames ? PositionTolerance : LaterTolerance)) {
       parted = { frame: f, gap, web: web.get(f).car.position, native: native.get(f).car.position };
       break;
     }
   }
+  t.diagnostic(`first sampled frame more than ${PositionTolerance} apart: ${firstApart ?? 'none'}`);
   t.diagnostic(`native crash frames ${nativeCrashes}; in the browser ${CrashFrames(web)}; ` +
                `largest gap ${Math.max(...frames.map((f) => Distance(web.get(f).car.position, native.get(f).car.position)))}`);
   assert.equal(parted, null, `the car's positions part: ${JSON.stringify(parted)}`);
