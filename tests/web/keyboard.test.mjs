@@ -1,8 +1,8 @@
 // The nickname typed on the phone's own keyboard: a real tap (a finger, or the mouse) on the name
 // label focuses the page's text field inside that tap, the field holds the text the game's
 // keyboard opened with, and what is typed into it (keys, a character no key types, an IME
-// composition) becomes the profile's nickname once it is finished: by Enter or by the field
-// losing the focus. Escape cancels and keeps the old name without being the back key. Keys
+// composition) becomes the profile's nickname once it is finished: by Enter, by the field
+// losing the focus or by a tap elsewhere on the game. Escape cancels and keeps the old name without being the back key. Keys
 // typed into the field are typed once, not also by the game. The name survives a reload.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -56,18 +56,27 @@ async function WaitForField(page, test, what) {
   }
 }
 
-// Taps the name label where the game draws it, with a finger or the mouse.
-async function TapName(page, device) {
-  const point = await page.evaluate(() => {
+// Where the game draws the name label's tap point, in CSS pixels of the page.
+async function NamePoint(page) {
+  return page.evaluate(() => {
     const pixels = JSON.parse(window.whirlix.ccall('whirlix_tap_point', 'string', ['string'], ['/Ui/Name']));
     if (!pixels) return null;
     const canvas = document.querySelector('canvas');
     const box = canvas.getBoundingClientRect();
     return { x: box.left + pixels[0] * box.width / canvas.width, y: box.top + pixels[1] * box.height / canvas.height };
   });
-  assert.ok(point, 'the name label shows on the main menu');
+}
+
+async function Tap(page, device, point) {
   if (device === 'touch') await page.touchscreen.tap(point.x, point.y);
   else await page.mouse.click(point.x, point.y);
+}
+
+// Taps the name label where the game draws it, with a finger or the mouse.
+async function TapName(page, device) {
+  const point = await NamePoint(page);
+  assert.ok(point, 'the name label shows on the main menu');
+  await Tap(page, device, point);
 }
 
 // A phone raises its keyboard only for a field focused inside the tap's own event, before the
@@ -82,6 +91,7 @@ async function OpenField(page, device, text) {
   }, FieldId, device === 'touch' ? 'touchend' : 'mouseup');
   await TapName(page, device);
   assert.equal(await page.evaluate(() => window.focusedInTap), true, 'focused in the tap itself');
+  // The field is empty until the game's keyboard has opened (a frame or two later) and filled it.
   return WaitForField(page, (f) => f?.focused && f.visible && f.value === text,
                       `the field focused by the tap, holding "${text}"`);
 }
@@ -96,7 +106,7 @@ const Devices = [
 ];
 
 for (const { device, viewport } of Devices) {
-  test(`by ${device}: typed, finished with Enter, cancelled with Escape, finished by losing the focus`, async () => {
+  test(`by ${device}: typed, finished with Enter, cancelled with Escape, finished by losing the focus or a tap elsewhere`, async () => {
     const context = await browser.createBrowserContext();
     const page = await OpenMenu(context, viewport);
 
@@ -136,6 +146,16 @@ for (const { device, viewport } of Devices) {
     await page.evaluate(() => document.activeElement.blur());
     await WaitForDump(page, (d) => d.profile.NickName === 'Ada', 'the name finished by the lost focus');
     await WaitForClosedField(page);
+
+    // So does a tap on the game away from the name (the sky under it on a phone, the title on
+    // a wide screen: no control), though the canvas keeps the focus from moving by itself.
+    await OpenField(page, device, 'Ada');
+    await page.keyboard.type('m');
+    const name = await NamePoint(page);
+    await Tap(page, device, { x: name.x, y: name.y + viewport.height * 0.15 });
+    await WaitForDump(page, (d) => d.profile.NickName === 'Adam', 'the name finished by a tap elsewhere');
+    await WaitForClosedField(page);
+    assert.equal((await Dump(page)).ui.state, MenuState, 'the tap touched no control');
     await context.close();
   });
 }

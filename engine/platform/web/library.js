@@ -143,20 +143,25 @@ mergeInto(LibraryManager.library, {
     whirlixField().value = UTF8ToString(text);
   },
 
-  // The game's keyboard closed: the field loses the focus, quietly, and hides.
+  // The game's keyboard closed: the field loses the focus, quietly, hides and forgets the text
+  // (the next tap's field is empty until the game's keyboard has opened with its own).
   whirlix_web_field_close: function () {
     var field = Module['whirlixField'];
     if (!field) return;
     if (document.activeElement === field) Module['whirlixFieldQuietBlur']();
     field.style.visibility = 'hidden';
+    field.value = '';
     Module['whirlixFieldEvents'].length = 0;
   },
 
   // The player pressed somewhere else: the field loses the focus as a tap elsewhere on a page
-  // would take it (which queues {done}).
+  // would take it, which finishes. Queued here, as a page without the system's focus (another
+  // window in front) changes the focus without firing blur.
   whirlix_web_field_blur: function () {
     var field = Module['whirlixField'];
-    if (field && document.activeElement === field) field.blur();
+    if (!field || document.activeElement !== field) return;
+    Module['whirlixFieldEvents'].push({ text: field.value }, { done: true });
+    Module['whirlixFieldQuietBlur']();
   },
 
   // 1 while the field has the focus: the player's keys then type into it.
