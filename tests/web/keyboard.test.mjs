@@ -4,28 +4,20 @@
 // composition) becomes the profile's nickname once it is finished: by Enter, by the field
 // losing the focus or by a tap elsewhere on the game. Escape cancels and keeps the old name without being the back key. Keys
 // typed into the field are typed once, not also by the game. The name survives a reload.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Dump, GameUrl, LaunchBrowser, MenuState, StartServer, WaitForDump, WaitForGame } from './lib/harness.mjs';
+import { Dump, GameUrl, MenuState, SiteAndBrowser, WaitForDump, WaitForGame } from './lib/harness.mjs';
 
 const Phone = { width: 412, height: 892, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const Desktop = { width: 1280, height: 720, deviceScaleFactor: 1 };
 const FieldId = 'whirlix-keyboard';
 
-let server, browser;
-before(async () => {
-  server = await StartServer();
-  browser = await LaunchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = SiteAndBrowser();
 
 async function OpenMenu(context, viewport) {
   const page = await context.newPage();
   await page.setViewport(viewport);
-  await page.goto(GameUrl(server.url));
+  await page.goto(GameUrl(session.server.url));
   await WaitForGame(page);
   await WaitForDump(page, (d) => d.ui.state === MenuState, 'the main menu');
   return page;
@@ -107,7 +99,7 @@ const Devices = [
 
 for (const { device, viewport } of Devices) {
   test(`by ${device}: typed, finished with Enter, cancelled with Escape, finished by losing the focus or a tap elsewhere`, async () => {
-    const context = await browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     const page = await OpenMenu(context, viewport);
 
     const field = await OpenField(page, device, 'Anonymous');
@@ -161,7 +153,7 @@ for (const { device, viewport } of Devices) {
 }
 
 test('a typed name survives a reload', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await session.browser.createBrowserContext();
   const page = await OpenMenu(context, Phone);
   await OpenField(page, 'touch', 'Anonymous');
   await page.evaluate(() => document.activeElement.select());
@@ -178,7 +170,7 @@ test('a typed name survives a reload', async () => {
   await page.evaluate(() => window.whirlix.flushData());
   await other.close();
   await page.bringToFront();
-  await page.goto(GameUrl(server.url));
+  await page.goto(GameUrl(session.server.url));
   await WaitForGame(page);
   const again = await WaitForDump(page, (d) => d.ui.state === MenuState, 'the main menu after the reload');
   assert.equal(again.profile.NickName, 'Émile');

@@ -2,14 +2,12 @@
 // after the same frames: the same picture size, and colours that agree in their means and in a
 // coarse histogram. The two rasterisers (SwiftShader, llvmpipe) differ in edges and rounding, so
 // the pictures are compared by their statistics, not pixel by pixel.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { ColourStatistics, DecodePng } from './lib/png.mjs';
-import {
-  GameUrl, HeadlessArgs, LaunchBrowser, RemoveFolder, RunNative, StartServer, WaitForFrame, WaitForGame,
-} from './lib/harness.mjs';
+import { GameUrl, HeadlessArgs, RemoveFolder, RunNative, SiteAndBrowser, WaitForFrame, WaitForGame } from './lib/harness.mjs';
 
 // The game pauses at this frame on both sides, so the picture holds still to be taken.
 const PauseFrame = 300;
@@ -19,15 +17,7 @@ const Script = `${PauseFrame} pause\n`;
 const MeanTolerance = 2;
 const HistogramTolerance = 0.02;
 
-let server, browser;
-before(async () => {
-  server = await StartServer();
-  browser = await LaunchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = SiteAndBrowser();
 
 test('the menu looks as it does natively', async (t) => {
   const folder = RunNative(['--render-offscreen', '--window', '1280x720', '--set', 'ads.enabled=false',
@@ -35,9 +25,9 @@ test('the menu looks as it does natively', async (t) => {
   const native = DecodePng(readFileSync(path.join(folder, 'native.png')));
   RemoveFolder(folder);
 
-  const page = await browser.newPage();
+  const page = await session.browser.newPage();
   await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
-  await page.goto(GameUrl(server.url, { args: HeadlessArgs, script: Script }));
+  await page.goto(GameUrl(session.server.url, { args: HeadlessArgs, script: Script }));
   await WaitForGame(page);
   await WaitForFrame(page, PauseFrame + 30);
   const shot = await page.screenshot({ type: 'png' });

@@ -1,30 +1,19 @@
 // The page around the game: it fills a phone's screen without scrolling or zooming, passes the
 // URL's options and script to the game, says plainly when WebGL 2 is missing or a download
 // fails, describes an installable app, and starts again with no connection after one visit.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  Dump, GameUrl, HeadlessArgs, LaunchBrowser, MenuState, ReadGameFile, StartServer, WaitForDump,
-  WaitForGame,
-} from './lib/harness.mjs';
+import { Dump, GameUrl, HeadlessArgs, LaunchBrowser, MenuState, ReadGameFile, SiteAndBrowser, StartServer, WaitForDump, WaitForGame } from './lib/harness.mjs';
 
 const Phone = { width: 412, height: 892, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
 
 describe('the page', () => {
-  let server, browser;
-  before(async () => {
-    server = await StartServer();
-    browser = await LaunchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
+  const session = SiteAndBrowser();
 
   test('on a phone the canvas fills the screen, which neither scrolls nor zooms', async () => {
-    const page = await browser.newPage();
+    const page = await session.browser.newPage();
     await page.setViewport(Phone);
-    await page.goto(GameUrl(server.url), { waitUntil: 'load' });
+    await page.goto(GameUrl(session.server.url), { waitUntil: 'load' });
     await WaitForGame(page);
     const layout = await page.evaluate(() => {
       const canvas = document.getElementById('canvas');
@@ -60,9 +49,9 @@ describe('the page', () => {
   });
 
   test("the URL's options and script reach the game", async () => {
-    const page = await browser.newPage();
+    const page = await session.browser.newPage();
     const script = '5 dump /tmp/early.json\n';
-    await page.goto(GameUrl(server.url, { args: [...HeadlessArgs, '--set', 'social.delay_ms=0'], script }));
+    await page.goto(GameUrl(session.server.url, { args: [...HeadlessArgs, '--set', 'social.delay_ms=0'], script }));
     await WaitForGame(page);
     const menu = await WaitForDump(page, (d) => d.ui.state === MenuState, 'the main menu');
     assert.equal(menu.ads.enabled, false, '--set ads.enabled=false');
@@ -79,11 +68,11 @@ describe('the page', () => {
       { file: 'whirlix.js', fail: (request) => request.respond({ status: 500, body: 'broken' }) },
     ];
     for (const { file, fail } of cases) {
-      const context = await browser.createBrowserContext();
+      const context = await session.browser.createBrowserContext();
       const page = await context.newPage();
       await page.setRequestInterception(true);
       page.on('request', (request) => (request.url().endsWith(`/${file}`) ? fail(request) : request.continue()));
-      await page.goto(GameUrl(server.url));
+      await page.goto(GameUrl(session.server.url));
       await page.waitForFunction(() => document.body.dataset.state === 'failed', { timeout: 30000 });
       const shown = await page.evaluate(() => ({
         text: document.getElementById('problem').innerText,
@@ -99,8 +88,8 @@ describe('the page', () => {
   });
 
   test('the manifest makes an installable full-screen app with its icons', async () => {
-    const page = await browser.newPage();
-    await page.goto(server.url + 'manifest.webmanifest');
+    const page = await session.browser.newPage();
+    await page.goto(session.server.url + 'manifest.webmanifest');
     const manifest = JSON.parse(await page.evaluate(() => document.body.innerText));
     assert.equal(manifest.name, 'Whirlix');
     assert.equal(manifest.display, 'fullscreen');
@@ -112,7 +101,7 @@ describe('the page', () => {
         const bytes = new Uint8Array(await (await fetch(src)).arrayBuffer());
         const view = new DataView(bytes.buffer);
         return [view.getUint32(16), view.getUint32(20)];
-      }, new URL(icon.src, server.url).href);
+      }, new URL(icon.src, session.server.url).href);
       assert.deepEqual(header, [size, size], `${icon.src} is ${size} x ${size}`);
     }
     await page.close();

@@ -1,8 +1,8 @@
 // Playing with touch: the page reaches the main menu, a touch on PLAY starts a run, and touches
 // held on the left and right halves of the screen steer the car inwards and outwards.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Dump, GameUrl, HeadlessArgs, LaunchBrowser, MenuState, StartServer, WaitForDump, WaitForGame } from './lib/harness.mjs';
+import { Dump, GameUrl, HeadlessArgs, MenuState, SiteAndBrowser, WaitForDump, WaitForGame } from './lib/harness.mjs';
 
 // Where PLAY is on a 1280 x 720 screen (docs/screenshots/menu-1280x720.png).
 const Screen = { width: 1280, height: 720, deviceScaleFactor: 1, hasTouch: true };
@@ -12,23 +12,15 @@ const PlayFrame = 120;
 // platform's radius is 1): a quarter of a second's steering moves it about 0.3.
 const Moved = 0.03;
 
-let server, browser;
-before(async () => {
-  server = await StartServer();
-  browser = await LaunchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = SiteAndBrowser();
 
 test('a touch on PLAY starts a run, and touches on either half steer', async () => {
-  const page = await browser.newPage();
+  const page = await session.browser.newPage();
   await page.setViewport(Screen);
   // Fixed frames, so that the run begins where a native run's would: the autopilot keeps the car
   // where it is when PLAY is touched, and from its place on frame 120 the car, unsteered, first
   // meets an obstacle about 170 frames later.
-  await page.goto(GameUrl(server.url, { args: HeadlessArgs }));
+  await page.goto(GameUrl(session.server.url, { args: HeadlessArgs }));
   await WaitForGame(page);
   const menu = await WaitForDump(page, (d) => d.ui.state === MenuState && d.car.aiEnabled && d.frame >= PlayFrame,
                                  'the main menu, the autopilot driving');

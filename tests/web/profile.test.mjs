@@ -1,41 +1,33 @@
 // The profile in the browser's storage: a finished run's tries, best score and coins are there
 // after the page is loaded again, and a page the player switches away from has saved what the
 // run so far counted, even if the browser then kills it without warning.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Dump, GameUrl, LaunchBrowser, MenuState, StartServer, WaitForDump, WaitForGame } from './lib/harness.mjs';
+import { Dump, GameUrl, MenuState, SiteAndBrowser, WaitForDump, WaitForGame } from './lib/harness.mjs';
 
 // Without steering the first run scores one ticket and crashes about three seconds in.
 const PlayScript = '120 tap /Ui/Menu/Play\n';
 const Kept = (d) => ({ Tries: d.profile.Tries, BestScore: d.profile.BestScore, Coins: d.profile.Coins });
 
-let server, browser;
-before(async () => {
-  server = await StartServer();
-  browser = await LaunchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = SiteAndBrowser();
 
 async function OpenMenu(context) {
   const page = await context.newPage();
-  await page.goto(GameUrl(server.url));
+  await page.goto(GameUrl(session.server.url));
   await WaitForGame(page);
   return { page, menu: await WaitForDump(page, (d) => d.ui.state === MenuState, 'the main menu') };
 }
 
 test('a finished run is kept across a reload of the page', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await session.browser.createBrowserContext();
   const page = await context.newPage();
-  await page.goto(GameUrl(server.url, { script: PlayScript }));
+  await page.goto(GameUrl(session.server.url, { script: PlayScript }));
   await WaitForGame(page);
   const over = await WaitForDump(page, (d) => d.car.crashed && d.ui.tag === 'Results', 'the results');
   assert.equal(over.profile.Tries, 1);
   assert.ok(over.profile.BestScore >= 1, 'the run scored');
   // The store reaches the browser's database a moment after the save; a reload must find it.
-  await page.goto(GameUrl(server.url));
+  await page.goto(GameUrl(session.server.url));
   await WaitForGame(page);
   const again = await WaitForDump(page, (d) => d.ui.state === MenuState, 'the main menu after the reload');
   assert.deepEqual(Kept(again), Kept(over));
@@ -43,9 +35,9 @@ test('a finished run is kept across a reload of the page', async () => {
 });
 
 test('switching to another tab saves the run so far; it survives the tab being killed', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await session.browser.createBrowserContext();
   const page = await context.newPage();
-  await page.goto(GameUrl(server.url, { script: PlayScript }));
+  await page.goto(GameUrl(session.server.url, { script: PlayScript }));
   await WaitForGame(page);
   const running = await WaitForDump(page, (d) => d.profile.Tries === 1 && !d.car.crashed && d.ui.state !== MenuState,
                                     'a run under way');
@@ -64,8 +56,8 @@ test('switching to another tab saves the run so far; it survives the tab being k
   assert.equal(paused.car.crashed, false);
   // Killed without unload or pagehide: only what was saved on hiding is left.
   // The renderer dies at once; the command itself is never answered.
-  const session = await page.createCDPSession();
-  session.send('Page.crash').catch(() => {});
+  const devtools = await page.createCDPSession();
+  devtools.send('Page.crash').catch(() => {});
   await new Promise((resolve) => setTimeout(resolve, 1000));
   const { page: next, menu } = await OpenMenu(context);
   assert.equal(menu.profile.Tries, running.profile.Tries, 'the try counted before hiding was saved');

@@ -5,24 +5,16 @@
 // bit (Emscripten's C library against glibc), and a contact that barely happens on one side
 // parts the cars by a few thousandths in the fifth run (docs/web.md): from then on they must
 // stay within a hundredth, and the runs must still end alike.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { LaunchBrowser, StartServer } from './lib/harness.mjs';
+import { SiteAndBrowser } from './lib/harness.mjs';
 import { CrashFrames, Distance, Frames, PlayInBrowser, PlayNative, ThirtySeconds } from './lib/replay.mjs';
 
 const PositionTolerance = 1e-3;
 const ExactFrames = 1200;
 const LaterTolerance = 1e-2;
 
-let server, browser;
-before(async () => {
-  server = await StartServer();
-  browser = await LaunchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = SiteAndBrowser();
 
 // Dumps every 30 frames, and every frame in the ten before each crash seen natively (found from
 // a first native pass every ten frames), so the crash frames compare exactly.
@@ -44,7 +36,7 @@ function ChosenFrames() {
 test('thirty seconds of the same script play out the same in the browser as natively', async (t) => {
   const frames = ChosenFrames();
   const native = PlayNative(ThirtySeconds, frames);
-  const web = await PlayInBrowser(browser, server.url, ThirtySeconds, frames);
+  const web = await PlayInBrowser(session.browser, session.server.url, ThirtySeconds, frames);
 
   const nativeCrashes = CrashFrames(native);
   assert.ok(nativeCrashes.length >= 3, `the script crashes several runs natively (${nativeCrashes})`);

@@ -5,6 +5,7 @@
 // WHIRLIX_SITE (default build-web/site) and WHIRLIX_NATIVE (default build/whirlix) choose what
 // is tested; CHROMIUM (default /usr/bin/chromium) the browser.
 import { spawnSync } from 'node:child_process';
+import { after, before } from 'node:test';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -41,6 +42,21 @@ export async function LaunchBrowser(extraArgs = []) {
   // Chromium's sandbox refuses to start as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({ executablePath: Chromium, headless: true, args, protocolTimeout: 300000 });
+}
+
+// The served site and a browser for the tests of one file (or suite): started before them,
+// closed after them. Read `session.server` and `session.browser` inside the tests.
+export function SiteAndBrowser() {
+  const session = {};
+  before(async () => {
+    session.server = await StartServer();
+    session.browser = await LaunchBrowser();
+  });
+  after(async () => {
+    await session.browser?.close();
+    await session.server?.close();
+  });
+  return session;
 }
 
 // The page's address with each option as an `arg=` and, when given, the script as a data URL.
