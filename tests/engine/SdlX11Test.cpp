@@ -38,6 +38,8 @@ class VirtualDisplay {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, STDERR_FILENO);
       const std::string fd = std::to_string(fds[1]);
+      // The server is the system's: not run under the sanitizer build's preloaded runtime.
+      unsetenv("LD_PRELOAD");
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
              "tcp", static_cast<char*>(nullptr));
       _exit(127);
