@@ -14,7 +14,6 @@
 // Only the browser's build compiles this program; a native build that globs it in gets nothing.
 #if defined(__EMSCRIPTEN__)
 
-#include <emscripten/emscripten.h>
 #include <sys/stat.h>
 
 #include <iostream>
@@ -25,8 +24,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/TapRouter.h"
-#include "engine/platform/web/WebBrowser.h"
 #include "engine/platform/web/WebDevice.h"
+#include "engine/platform/web/WebLoop.h"
 #include "engine/platform/web/WebPlatform.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/storage/FileOps.h"
@@ -60,7 +59,7 @@ void WriteDataIfStoreChanged(WebGame& web) {
       status.st_mtim.tv_nsec == web.storeWritten.tv_nsec)
     return;
   web.storeWritten = status.st_mtim;
-  whirlix_web_write_data();
+  engine::web::WriteDataBack();
 }
 
 // The quit notifications (the profile saves), the dump and screenshot asked for, the data
@@ -68,7 +67,7 @@ void WriteDataIfStoreChanged(WebGame& web) {
 void End(WebGame& web, int status) {
   if (web.ended) return;
   web.ended = true;
-  emscripten_cancel_main_loop();
+  engine::web::StopAnimationFrames();
   try {
     web.engine->Shutdown();
     if (status == 0) status = FinishGame(*web.engine, web.launch.options);
@@ -76,7 +75,7 @@ void End(WebGame& web, int status) {
     engine::Log::Error("app", failure.what());
     status = 1;
   }
-  whirlix_web_write_data();
+  engine::web::WriteDataBack();
   engine::Log::Info("app", "the game has ended (status " + std::to_string(status) + ")");
 }
 
@@ -105,7 +104,7 @@ int Start(WebGame& web) {
   const std::filesystem::path dataDir = web.dataDir;
   engine::SetFolderSyncHook([dataDir](const std::filesystem::path& folder) {
     const std::string changed = std::filesystem::absolute(folder).lexically_normal().string();
-    if (changed.starts_with(dataDir.string())) whirlix_web_write_data();
+    if (changed.starts_with(dataDir.string())) engine::web::WriteDataBack();
   });
   if (!OpenDataFolder(web.dataDir, options.headless ? "headless in a browser" : "in a browser"))
     return 1;
@@ -131,7 +130,7 @@ int Start(WebGame& web) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE const char* whirlix_dump() {
+WHIRLIX_WEB_EXPORT const char* whirlix_dump() {
   using whirlix::game;
   if (!game || !game->engine) return "{}";
   game->dump =
@@ -139,7 +138,7 @@ EMSCRIPTEN_KEEPALIVE const char* whirlix_dump() {
   return game->dump.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE int whirlix_frame() {
+WHIRLIX_WEB_EXPORT int whirlix_frame() {
   using whirlix::game;
   if (!game || !game->engine) return 0;
   return static_cast<int>(game->engine->Time().FrameCount());
@@ -147,7 +146,7 @@ EMSCRIPTEN_KEEPALIVE int whirlix_frame() {
 
 // Where a tap on the object at `path` lands, as a script's `tap` presses: "[x,y]" in canvas
 // pixels from the top left, or "null" when no such object shows with a collider.
-EMSCRIPTEN_KEEPALIVE const char* whirlix_tap_point(const char* path) {
+WHIRLIX_WEB_EXPORT const char* whirlix_tap_point(const char* path) {
   using whirlix::game;
   if (!game || !game->engine) return "null";
   engine::Engine& engine = *game->engine;
@@ -178,7 +177,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Each animation frame of the browser runs one frame of the game.
-  emscripten_set_main_loop_arg(Frame, game, 0, false);
+  engine::web::RunOnAnimationFrames(Frame, game);
   return 0;
 }
 
