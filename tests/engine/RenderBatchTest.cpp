@@ -97,6 +97,46 @@ TEST_F(RenderBatchTest, ManyMeshesDrawnTogetherKeepTheirOwnPlaceColourAndLight) 
   EXPECT_FALSE(Covered(image.Pixel(int(gap.x), int(gap.y)))) << image.Pixel(int(gap.x), int(gap.y));
 }
 
+TEST_F(RenderBatchTest, HundredsOfMeshesKeepTheirOwnColourAsTheSceneGrowsFromFrameToFrame) {
+  // An 18 x 18 grid of unlit boxes, each in a colour of its own, with a sphere after every
+  // seventh box so that the batches are many. The first frame draws the first hundred; the next
+  // ones draw all 324, twice, as the renderer's per-mesh storage grows and takes turns.
+  engine::Camera& camera = AddCamera({0, 0, -10});
+  constexpr int Side = 18;
+  struct Placed {
+    Vector3 at;
+    Color color;
+  };
+  std::vector<Placed> boxes;
+  auto addBox = [&](int i) {
+    const int row = i / Side, column = i % Side;
+    Placed box{{(column - (Side - 1) / 2.0f) * 0.6f, (row - (Side - 1) / 2.0f) * 0.6f, 0},
+               {float(column) / (Side - 1), float(row) / (Side - 1), float(i % 5) / 4, 1}};
+    AddMesh("Box", box.at, {0.4f, 0.4f, 0.4f}, box.color).OwnMaterial().unlit = true;
+    if (i % 7 == 0) AddMesh("Sphere", box.at + Vector3{0.3f, 0.3f, 0.5f}, {0.1f, 0.1f, 0.1f}, Color::White());
+    boxes.push_back(box);
+  };
+  auto expectEveryBox = [&](const engine::PixelImage& image) {
+    for (const Placed& box : boxes) {
+      Vector3 onScreen = camera.WorldToScreenPoint(box.at + Vector3{0, 0, -0.2f}, Size, Size);
+      Color pixel = image.Pixel(int(onScreen.x), int(onScreen.y));
+      EXPECT_NEAR(pixel.r, box.color.r, 0.02f) << "box at " << box.at;
+      EXPECT_NEAR(pixel.g, box.color.g, 0.02f) << "box at " << box.at;
+      EXPECT_NEAR(pixel.b, box.color.b, 0.02f) << "box at " << box.at;
+    }
+  };
+  for (int i = 0; i < 100; ++i) addBox(i);
+  {
+    SCOPED_TRACE("the first hundred");
+    expectEveryBox(Frame());
+  }
+  for (int i = 100; i < Side * Side; ++i) addBox(i);
+  for (const char* frame : {"all, first frame", "all, second frame"}) {
+    SCOPED_TRACE(frame);
+    expectEveryBox(Frame());
+  }
+}
+
 TEST_F(RenderBatchTest, RoundMeshesKeepARoundOutlineAtEverySizeOnScreen) {
   // A sphere, and a flat cylinder turned to face the camera, centred in the view at sizes from
   // filling most of it to a few pixels across: the outline stays within about a pixel and a half

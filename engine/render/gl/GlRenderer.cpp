@@ -46,9 +46,10 @@ using gl::Multiply;
 using gl::ProjectionMatrix;
 using gl::ViewMatrix;
 
-// The inverse transpose of the model matrix's 3 x 3 part (column-major), which carries normals
-// to world space under any scale; computed once per mesh and frame rather than per vertex.
-std::array<float, 9> NormalMatrix(const Matrix& m) {
+// The inverse transpose of the model matrix's 3 x 3 part, which carries normals to world space
+// under any scale; computed once per mesh and frame rather than per vertex. Its three columns
+// come as four floats each, the fourth left 0, as the instance texture holds them.
+std::array<float, 12> NormalMatrix(const Matrix& m) {
   const float a = m[0], b = m[4], c = m[8];   // row 0
   const float d = m[1], e = m[5], f = m[9];   // row 1
   const float g = m[2], h = m[6], i = m[10];  // row 2
@@ -59,9 +60,9 @@ std::array<float, 9> NormalMatrix(const Matrix& m) {
   const float cofactor[3][3] = {{ca, cb, cc},
                                 {-(b * i - c * h), a * i - c * g, -(a * h - b * g)},
                                 {b * f - c * e, -(a * f - c * d), a * e - b * d}};
-  std::array<float, 9> out{};
+  std::array<float, 12> out{};
   for (int row = 0; row < 3; ++row) {
-    for (int column = 0; column < 3; ++column) out[column * 3 + row] = cofactor[row][column] * k;
+    for (int column = 0; column < 3; ++column) out[column * 4 + row] = cofactor[row][column] * k;
   }
   return out;
 }
@@ -250,11 +251,12 @@ constexpr const char* VertexShader = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 uv;
-// One instance per mesh: the meshes of a batch share a primitive and a texture.
-layout(location = 3) in mat4 model;         // locations 3 to 6
-layout(location = 7) in mat3 normalMatrix;  // locations 7 to 9
-layout(location = 10) in vec4 color;
-layout(location = 11) in float unlit;
+// One instance per mesh: the meshes of a batch share a primitive and a texture. Each instance
+// is eight texels of the instance texture, 1024 texels to a row (see Instance): the model
+// matrix's columns, the normal matrix's columns (the first one's w says unlit), the colour.
+// The batch's first instance is a uniform, as WebGL 2 has no base instance.
+uniform highp sampler2D instances;
+uniform int firstInstance;
 uniform mat4 viewProjection;
 uniform vec3 ambient;
 uniform vec3 lightDirection;
@@ -263,9 +265,17 @@ out vec4 shade;  // the colour, lit
 #ifdef TEXTURED
 out vec2 textureUv;
 #endif
+vec4 InstanceTexel(int texel) {
+  int at = (firstInstance + gl_InstanceID) * 8 + texel;
+  return texelFetch(instances, ivec2(at & 1023, at >> 10), 0);
+}
 void main() {
+  mat4 model = mat4(InstanceTexel(0), InstanceTexel(1), InstanceTexel(2), InstanceTexel(3));
+  vec4 normal0 = InstanceTexel(4);
+  mat3 normalMatrix = mat3(normal0.xyz, InstanceTexel(5).xyz, InstanceTexel(6).xyz);
+  vec4 color = InstanceTexel(7);
   vec3 lighting = vec3(1.0);
-  if (unlit < 0.5) {
+  if (normal0.w < 0.5) {
     float diffuse = max(dot(normalize(normalMatrix * normal), -lightDirection), 0.0);
     lighting = ambient + lightColor * diffuse;
   }
@@ -303,8 +313,12 @@ std::string ScreenshotName() {
   return name;
 }
 
-// The vertex attributes read per instance (the model and normal matrices, colour, unlit).
-constexpr GLuint FirstInstanceAttribute = 3, LastInstanceAttribute = 11;
+// The instance texture: eight RGBA float texels per instance, 1024 texels to a row (the vertex
+// shader's InstanceTexel), and two of them used in turn, so that a frame never writes the one
+// the frame still being drawn reads.
+constexpr int InstanceTexels = 8, InstanceRowTexels = 1024;
+constexpr int InstancesPerRow = InstanceRowTexels / InstanceTexels;
+constexpr int InstanceTextureCount = 2;
 
 // The font the HUD's texts are drawn with, an asset path.
 constexpr const char* FontAsset = "fonts/Hud.ttf";
@@ -347,10 +361,18 @@ std::vector<std::filesystem::path> InstalledFallbackFonts() {
 struct GlRenderer::Resources {
   struct Program {
     GLuint id = 0;
-    GLint viewProjection = -1, mainTexture = -1, ambient = -1, lightDirection = -1, lightColor = -1;
+    GLint viewProjection = -1, mainTexture = -1, ambient = -1, lightDirection = -1, lightColor = -1,
+          instances = -1, firstInstance = -1;
   };
   Program plain, textured;
-  GLuint vertexArray = 0, vertexBuffer = 0, indexBuffer = 0, instanceBuffer = 0, white = 0;
+  GLuint vertexArray = 0, vertexBuffer = 0, indexBuffer = 0, white = 0;
+  struct InstanceTexture {
+    GLuint id = 0;
+    int rows = 0;
+  };
+  std::array<InstanceTexture, InstanceTextureCount> instanceTextures;
+  int instanceTurn = 0;  // the one this frame writes
+  int maxInstanceRows = 0;  // the driver's largest texture
   struct Range {  // of the index buffer
     GLint first = 0;
     GLsizei count = 0;
@@ -380,12 +402,11 @@ struct GlRenderer::Resources {
   GLuint TextureFor(const Texture* texture);
 };
 
-// What the vertex shader reads per mesh, laid out as its instance attributes.
+// What the vertex shader reads per mesh, laid out as its eight texels of the instance texture.
 struct GlRenderer::Instance {
   Matrix model;
-  std::array<float, 9> normalMatrix;  // the inverse transpose of the model's 3 x 3 part
+  std::array<float, 12> normalMatrix;  // its columns' fourth floats are 0, but the first's is unlit
   Color color;
-  float unlit;  // 1 or 0
 };
 
 struct GlRenderer::Item {
@@ -396,6 +417,27 @@ struct GlRenderer::Item {
   int primitive;
   int detail;  // the level of detail the current camera draws it at
   int layer;
+};
+
+// A run of a pass's meshes with one primitive, level of detail and texture, drawn as one
+// instanced draw.
+struct GlRenderer::Batch {
+  int firstInstance;  // in the frame's instances
+  int count;
+  const Texture* texture;
+  int primitive;
+  int detail;
+};
+
+// What one camera draws, worked out before anything is drawn so that the frame's instances go
+// to the GPU at once.
+struct GlRenderer::Pass {
+  const Camera* camera;
+  GLint left, bottom;
+  GLsizei width, height;
+  Matrix viewProjection;
+  std::uint32_t layers;  // the mask of those the camera draws
+  std::size_t firstBatch, endBatch;
 };
 
 struct GlRenderer::CameraEntry {
@@ -476,7 +518,8 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
     for (auto [location, name] :
          {std::pair{&program->viewProjection, "viewProjection"}, {&program->mainTexture, "mainTexture"},
           {&program->ambient, "ambient"}, {&program->lightDirection, "lightDirection"},
-          {&program->lightColor, "lightColor"}}) {
+          {&program->lightColor, "lightColor"}, {&program->instances, "instances"},
+          {&program->firstInstance, "firstInstance"}}) {
       *location = glGetUniformLocation(program->id, name);
     }
   }
@@ -519,12 +562,10 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<const void*>(offsetof(Vertex, uv)));
-  glGenBuffers(1, &gl->instanceBuffer);
-  for (GLuint location = FirstInstanceAttribute; location <= LastInstanceAttribute; ++location) {
-    glEnableVertexAttribArray(location);
-    glVertexAttribDivisor(location, 1);
-  }
   glBindVertexArray(0);
+  GLint maxTextureSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+  gl->maxInstanceRows = maxTextureSize;
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
   gl->white = MakeColorTexture(1, 1, white);
@@ -542,7 +583,9 @@ GlRenderer::~GlRenderer() {
   if (gl->white) glDeleteTextures(1, &gl->white);
   if (gl->vertexBuffer) glDeleteBuffers(1, &gl->vertexBuffer);
   if (gl->indexBuffer) glDeleteBuffers(1, &gl->indexBuffer);
-  if (gl->instanceBuffer) glDeleteBuffers(1, &gl->instanceBuffer);
+  for (const Resources::InstanceTexture& texture : gl->instanceTextures) {
+    if (texture.id) glDeleteTextures(1, &texture.id);
+  }
   if (gl->vertexArray) glDeleteVertexArrays(1, &gl->vertexArray);
   for (GLuint program : {gl->plain.id, gl->textured.id}) {
     if (program) glDeleteProgram(program);
@@ -574,8 +617,10 @@ void GlRenderer::Gather(Engine& engine) {
       if (!primitive) return;
       MeshRenderer::Look look = mesh->DrawnLook();
       Matrix model = ModelMatrix(mesh->Transform(), mesh->center, mesh->size);
-      items.push_back({{model, NormalMatrix(model), look.color, look.unlit ? 1.0f : 0.0f}, BoundingRadius(model), 0, look.texture,
-                       static_cast<int>(*primitive), 0, mesh->GameObject().Layer()});
+      Instance instance{model, NormalMatrix(model), look.color};
+      instance.normalMatrix[3] = look.unlit ? 1.0f : 0.0f;
+      items.push_back({instance, BoundingRadius(model), 0, look.texture, static_cast<int>(*primitive), 0,
+                       mesh->GameObject().Layer()});
     } else if (auto* text = dynamic_cast<TextMesh*>(&component)) {
       if (gl->text) gl->text->Add(*text);
     } else if (auto* system = dynamic_cast<ParticleSystem*>(&component)) {
@@ -591,7 +636,12 @@ void GlRenderer::Render(Engine& engine) {
   Gather(engine);
   lastWidth = engine.Input().ScreenWidth();
   lastHeight = engine.Input().ScreenHeight();
-  for (const CameraEntry& entry : cameras) DrawCamera(engine, *entry.camera);
+  passes.clear();
+  batches.clear();
+  instances.clear();
+  for (const CameraEntry& entry : cameras) PreparePass(engine, *entry.camera);
+  UploadInstances();
+  for (const Pass& pass : passes) DrawPass(engine, pass);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   // The engine's own key: it works over a screen that holds the game's input too.
@@ -624,19 +674,33 @@ void GlRenderer::PaceFrames() {
   glDeleteSync(previous);
 }
 
-void GlRenderer::PointInstanceAttributes(std::size_t offset) {
-  auto at = [offset](std::size_t member) { return reinterpret_cast<const void*>(offset + member); };
-  constexpr GLsizei stride = sizeof(Instance);
-  for (int column = 0; column < 4; ++column) {
-    glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, stride,
-                          at(offsetof(Instance, model) + column * 4 * sizeof(float)));
+void GlRenderer::UploadInstances() {
+  static_assert(sizeof(Instance) == InstanceTexels * 4 * sizeof(float), "an instance is eight texels");
+  if (instances.empty()) return;
+  Resources::InstanceTexture& texture = gl->instanceTextures[gl->instanceTurn];
+  gl->instanceTurn = (gl->instanceTurn + 1) % InstanceTextureCount;
+  // Whole rows go up: the last one is filled out with unused instances.
+  const int rows = static_cast<int>((instances.size() + InstancesPerRow - 1) / InstancesPerRow);
+  instances.resize(static_cast<std::size_t>(rows) * InstancesPerRow, Instance{});
+  glActiveTexture(GL_TEXTURE1);
+  if (!texture.id) {
+    glGenTextures(1, &texture.id);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    // Float textures are read texel by texel; they have no filtering to offer.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  } else {
+    glBindTexture(GL_TEXTURE_2D, texture.id);
   }
-  for (int column = 0; column < 3; ++column) {
-    glVertexAttribPointer(7 + column, 3, GL_FLOAT, GL_FALSE, stride,
-                          at(offsetof(Instance, normalMatrix) + column * 3 * sizeof(float)));
+  if (texture.rows < rows) {
+    texture.rows = std::min(std::max(rows, texture.rows * 2), gl->maxInstanceRows);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, InstanceRowTexels, texture.rows, 0, GL_RGBA, GL_FLOAT,
+                 nullptr);
   }
-  glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
-  glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, unlit)));
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, InstanceRowTexels, rows, GL_RGBA, GL_FLOAT, instances.data());
+  glActiveTexture(GL_TEXTURE0);
 }
 
 std::uint32_t GlRenderer::LayerMaskOf(Engine& engine, const Camera& camera) const {
@@ -650,14 +714,11 @@ std::uint32_t GlRenderer::LayerMaskOf(Engine& engine, const Camera& camera) cons
   return drawn;
 }
 
-void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
+void GlRenderer::PreparePass(Engine& engine, const Camera& camera) {
   int surfaceWidth = lastWidth, surfaceHeight = lastHeight;
   if (camera.targetTexture) {
-    glBindFramebuffer(GL_FRAMEBUFFER, gl->TargetFor(*camera.targetTexture).framebuffer);
     surfaceWidth = camera.targetTexture->Width();
     surfaceHeight = camera.targetTexture->Height();
-  } else {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   float x = 0, y = 0, width = float(surfaceWidth), height = float(surfaceHeight);
   if (camera.viewport.size() == 4) {
@@ -666,59 +727,30 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
     width = camera.viewport[2] * surfaceWidth;
     height = camera.viewport[3] * surfaceHeight;
   }
-  GLint left = GLint(std::lround(x)), bottom = GLint(std::lround(y));
-  GLsizei pixelsWide = GLsizei(std::lround(width)), pixelsHigh = GLsizei(std::lround(height));
-  if (pixelsWide <= 0 || pixelsHigh <= 0) return;
+  Pass pass{};
+  pass.camera = &camera;
+  pass.left = GLint(std::lround(x));
+  pass.bottom = GLint(std::lround(y));
+  pass.width = GLsizei(std::lround(width));
+  pass.height = GLsizei(std::lround(height));
+  if (pass.width <= 0 || pass.height <= 0) return;
 
-  glEnable(GL_SCISSOR_TEST);
-  glViewport(left, bottom, pixelsWide, pixelsHigh);
-  glScissor(left, bottom, pixelsWide, pixelsHigh);
-  glDepthMask(GL_TRUE);
-  if (camera.clearDepthOnly) {
-    glClear(GL_DEPTH_BUFFER_BIT);
-  } else {
-    Color clear = camera.clearColor;
-    glClearColor(clear.r, clear.g, clear.b, clear.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-
-  const std::uint32_t drawn = LayerMaskOf(engine, camera);
+  pass.layers = LayerMaskOf(engine, camera);
   const Matrix projection = ProjectionMatrix(camera, width / height);
-  const Matrix viewProjection = Multiply(projection, ViewMatrix(camera.Transform()));
+  pass.viewProjection = Multiply(projection, ViewMatrix(camera.Transform()));
   // Pixels on screen per world unit at one unit in front of a perspective camera, or anywhere
   // before an orthographic one.
   const float pixelsPerUnit = projection[5] * height * 0.5f;
 
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  // The primitives wind front faces counter-clockwise in the world's own axes; the view
-  // matrix's z flip mirrors them, so GL sees them clockwise.
-  glFrontFace(GL_CW);
-  glDisable(GL_BLEND);
-  glBindVertexArray(gl->vertexArray);
-  const Color ambient = engine.World().AmbientLight();
-  constexpr Vector3 light = LightDirection();
-  constexpr Color lightColor = LightColor();
-  for (const Resources::Program* program : {&gl->textured, &gl->plain}) {
-    glUseProgram(program->id);
-    glUniform3f(program->ambient, ambient.r, ambient.g, ambient.b);
-    glUniform3f(program->lightDirection, light.x, light.y, light.z);
-    glUniform3f(program->lightColor, lightColor.r, lightColor.g, lightColor.b);
-    glUniformMatrix4fv(program->viewProjection, 1, GL_FALSE, viewProjection.data());
-    if (program->mainTexture >= 0) glUniform1i(program->mainTexture, 0);
-  }
-  glActiveTexture(GL_TEXTURE0);
   // Near meshes first: what they hide fails the depth test before it is shaded, which is most
   // of a frame's cost on a software rasteriser.
   const Vector3 eye = camera.Transform().Position(), forward = camera.Transform().Forward();
-  const std::array<Plane, 6> frustum = FrustumPlanes(viewProjection);
+  const std::array<Plane, 6> frustum = FrustumPlanes(pass.viewProjection);
   order.clear();
   for (std::size_t i = 0; i < items.size(); ++i) {
     Item& item = items[i];
     if (item.layer < 0 || item.layer >= Layers::MaxLayers) continue;
-    if (!(drawn & (std::uint32_t(1) << item.layer))) continue;
+    if (!(pass.layers & (std::uint32_t(1) << item.layer))) continue;
     const Matrix& model = item.instance.model;
     const Vector3 at{model[12], model[13], model[14]};
     if (!SphereInFrustum(frustum, at, item.radius)) continue;
@@ -741,14 +773,13 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
   if (camera.targetTexture) {
     std::erase_if(order, [&](int index) { return items[index].texture == camera.targetTexture; });
   }
-  instances.clear();
-  for (int index : order) instances.push_back(items[index].instance);
-  glBindBuffer(GL_ARRAY_BUFFER, gl->instanceBuffer);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
-  // Runs of meshes in that order with one primitive, level of detail and texture are drawn as
-  // one batch. No texture goes with the plain program, which is in use from here.
+  // The instance texture holds what the driver's largest texture holds, far more than a scene.
+  const std::size_t room = static_cast<std::size_t>(gl->maxInstanceRows) * InstancesPerRow;
+  if (instances.size() + order.size() > room) order.resize(room - std::min(room, instances.size()));
+
+  // Runs of meshes in that order with one primitive, level of detail and texture are one batch.
+  pass.firstBatch = batches.size();
   std::size_t first = 0;
-  const Texture* bound = nullptr;
   while (first < order.size()) {
     const Item& lead = items[order[first]];
     std::size_t end = first + 1;
@@ -757,26 +788,85 @@ void GlRenderer::DrawCamera(Engine& engine, const Camera& camera) {
            items[order[end]].texture == lead.texture) {
       ++end;
     }
-    if (lead.texture != bound) {
-      if ((lead.texture != nullptr) != (bound != nullptr)) {
-        glUseProgram(lead.texture ? gl->textured.id : gl->plain.id);
+    batches.push_back({static_cast<int>(instances.size() + first), static_cast<int>(end - first),
+                       lead.texture, lead.primitive, lead.detail});
+    first = end;
+  }
+  pass.endBatch = batches.size();
+  for (int index : order) instances.push_back(items[index].instance);
+  passes.push_back(pass);
+}
+
+void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
+  const Camera& camera = *pass.camera;
+  if (camera.targetTexture) {
+    glBindFramebuffer(GL_FRAMEBUFFER, gl->TargetFor(*camera.targetTexture).framebuffer);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glViewport(pass.left, pass.bottom, pass.width, pass.height);
+  glScissor(pass.left, pass.bottom, pass.width, pass.height);
+  glDepthMask(GL_TRUE);
+  if (camera.clearDepthOnly) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  } else {
+    Color clear = camera.clearColor;
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // The primitives wind front faces counter-clockwise in the world's own axes; the view
+  // matrix's z flip mirrors them, so GL sees them clockwise.
+  glFrontFace(GL_CW);
+  glDisable(GL_BLEND);
+  glBindVertexArray(gl->vertexArray);
+  const Color ambient = engine.World().AmbientLight();
+  constexpr Vector3 light = LightDirection();
+  constexpr Color lightColor = LightColor();
+  for (const Resources::Program* program : {&gl->textured, &gl->plain}) {
+    glUseProgram(program->id);
+    glUniform3f(program->ambient, ambient.r, ambient.g, ambient.b);
+    glUniform3f(program->lightDirection, light.x, light.y, light.z);
+    glUniform3f(program->lightColor, lightColor.r, lightColor.g, lightColor.b);
+    glUniformMatrix4fv(program->viewProjection, 1, GL_FALSE, pass.viewProjection.data());
+    if (program->mainTexture >= 0) glUniform1i(program->mainTexture, 0);
+    glUniform1i(program->instances, 1);
+  }
+  // The frame's instances were written to the texture that UploadInstances has just passed.
+  const int written = (gl->instanceTurn + InstanceTextureCount - 1) % InstanceTextureCount;
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, gl->instanceTextures[written].id);
+  glActiveTexture(GL_TEXTURE0);
+  // No texture goes with the plain program, which is in use from here.
+  const Resources::Program* program = &gl->plain;
+  const Texture* bound = nullptr;
+  for (std::size_t index = pass.firstBatch; index < pass.endBatch; ++index) {
+    const Batch& batch = batches[index];
+    if (batch.texture != bound) {
+      if ((batch.texture != nullptr) != (bound != nullptr)) {
+        program = batch.texture ? &gl->textured : &gl->plain;
+        glUseProgram(program->id);
       }
-      if (lead.texture) glBindTexture(GL_TEXTURE_2D, gl->TextureFor(lead.texture));
-      bound = lead.texture;
+      if (batch.texture) glBindTexture(GL_TEXTURE_2D, gl->TextureFor(batch.texture));
+      bound = batch.texture;
     }
-    PointInstanceAttributes(first * sizeof(Instance));
-    const Resources::Range& range = gl->ranges[lead.primitive][lead.detail];
+    glUniform1i(program->firstInstance, batch.firstInstance);
+    const Resources::Range& range = gl->ranges[batch.primitive][batch.detail];
     glDrawElementsInstanced(GL_TRIANGLES, range.count, GL_UNSIGNED_SHORT,
                             reinterpret_cast<const void*>(range.first * sizeof(std::uint16_t)),
-                            GLsizei(end - first));
-    first = end;
+                            batch.count);
   }
   glBindVertexArray(0);
   glUseProgram(0);
 
   // Particles and texts blend over the meshes and do not hide each other.
-  gl->particles->Draw(viewProjection, camera.Transform(), drawn);
-  if (gl->text) gl->text->Draw(viewProjection, drawn);
+  gl->particles->Draw(pass.viewProjection, camera.Transform(), pass.layers);
+  if (gl->text) gl->text->Draw(pass.viewProjection, pass.layers);
 }
 
 namespace {

@@ -57,20 +57,26 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   struct Resources;
   struct Instance;
   struct Item;
+  struct Batch;
+  struct Pass;
   struct CameraEntry;
 
   void Gather(Engine& engine);
   void PaceFrames();
-  // Points the instance attributes at the instance buffer from that byte on.
-  void PointInstanceAttributes(std::size_t offset);
-  void DrawCamera(Engine& engine, const Camera& camera);
+  // Culls and sorts what the camera draws into a pass, its batches and its instances.
+  void PreparePass(Engine& engine, const Camera& camera);
+  // Sends the frame's instances, every pass's, to the instance texture.
+  void UploadInstances();
+  void DrawPass(Engine& engine, const Pass& pass);
   std::uint32_t LayerMaskOf(Engine& engine, const Camera& camera) const;
 
   std::unique_ptr<Resources> gl;
   std::vector<CameraEntry> cameras;
   std::vector<Item> items;
   std::vector<int> order;  // the items one camera draws, nearest first
-  std::vector<Instance> instances;  // theirs, in that order
+  std::vector<Pass> passes;  // the frame's cameras that draw, in drawing order
+  std::vector<Batch> batches;  // the passes', each pass's in a run
+  std::vector<Instance> instances;  // the batches', in that order
   int lastWidth = 0;
   int lastHeight = 0;
   std::optional<std::filesystem::path> screenshot;
