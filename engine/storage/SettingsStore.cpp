@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -39,6 +40,13 @@ std::string ErrorText(int error) {
 // The name a log line shows: the file name alone reads well and the folder is the data folder.
 std::string Shown(const std::filesystem::path& file) {
   return file.empty() ? std::string(".") : file.filename().string();
+}
+
+// A failed link() that says the file system has no hard links (the browser's in-memory one
+// answers EMLINK, FAT EPERM), rather than that something went wrong.
+bool LinksUnsupported(int error) {
+  return error == EMLINK || error == EPERM || error == ENOTSUP || error == EOPNOTSUPP ||
+         error == ENOSYS;
 }
 
 bool Exists(const std::filesystem::path& file) {
@@ -348,6 +356,17 @@ SaveResult SettingsStore::Fail(SaveStep step, int error, std::string_view what) 
   return result;
 }
 
+int SettingsStore::CopyAsBackup(const std::filesystem::path& backup) {
+  FileRead read = ReadRegularFile(file_, MaxFileBytes, *ops_);
+  if (read.status != FileRead::Status::Read) return read.error != 0 ? read.error : EIO;
+  try {
+    WriteFileAtomically(backup, read.bytes, *ops_);
+  } catch (const std::runtime_error&) {
+    return errno != 0 ? errno : EIO;
+  }
+  return 0;
+}
+
 SaveResult SettingsStore::Save() {
   if (!dirty_ && pendingKeepAside_.empty()) return {};
   if (held_) {
@@ -433,7 +452,14 @@ SaveResult SettingsStore::Save() {
       return abandon(SaveStep::RemoveOldBackup, errno, "unlink old " + Shown(backup));
     }
     if (ops_->Link(file_, backup) != 0) {
-      return abandon(SaveStep::LinkBackup, errno, "link " + Shown(file_) + " as " + Shown(backup));
+      const int error = errno;
+      if (!LinksUnsupported(error)) {
+        return abandon(SaveStep::LinkBackup, error, "link " + Shown(file_) + " as " + Shown(backup));
+      }
+      // Without hard links the backup is a copy, written whole before the main file is replaced.
+      if (int copyError = CopyAsBackup(backup); copyError != 0) {
+        return abandon(SaveStep::LinkBackup, copyError, "copy " + Shown(file_) + " as " + Shown(backup));
+      }
     }
   }
   if (ops_->Rename(temp, file_) != 0) {

@@ -124,6 +124,9 @@ class SettingsStore {
   // to the rename's errno.
   std::filesystem::path KeepAside(const std::filesystem::path& file, const std::string& reason,
                                   int& error);
+  // Copies the main file to `backup`, for a file system without hard links; answers 0, or the
+  // errno of the step that failed.
+  int CopyAsBackup(const std::filesystem::path& backup);
   // Logs and reports a failed step; `what` names the call and its file ("write prefs.json.tmp").
   SaveResult Fail(SaveStep step, int error, std::string_view what);
 

@@ -617,6 +617,30 @@ TEST_F(SettingsStoreTest, EachSaveKeepsThePreviousMainFileAsBackup) {
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"prefs.json", "prefs.json.bak"}));
 }
 
+// The browser's file system and FAT have no hard links: the backup is then a copy.
+TEST_F(SettingsStoreTest, WithoutHardLinksEachSaveStillKeepsThePreviousFileAsBackup) {
+  for (int error : {EMLINK, EPERM, ENOTSUP}) {
+    SCOPED_TRACE(std::strerror(error));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    auto ops = std::make_shared<FaultyFileOps>();
+    ops->fault = Fault::LinkBackup;
+    ops->faultErrno = error;
+    SettingsStore store(main_, ops);
+    store.SetString("laps", "1");
+    ASSERT_TRUE(store.Save().ok);
+    for (const char* laps : {"2", "3"}) {
+      const std::string previous = ReadBytes(main_);
+      store.SetString("laps", laps);
+      SaveResult saved = store.Save();
+      ASSERT_TRUE(saved.ok) << saved.message;
+      EXPECT_EQ(ReadBytes(backup_), previous);
+      EXPECT_EQ(Reload(main_).at("laps"), laps);
+    }
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"prefs.json", "prefs.json.bak"}));
+  }
+}
+
 TEST_F(SettingsStoreTest, AFailureAtAnyStepKeepsTheLastGoodFileAndTheNextSaveRetries) {
   struct Case {
     Fault fault;
@@ -629,7 +653,7 @@ TEST_F(SettingsStoreTest, AFailureAtAnyStepKeepsTheLastGoodFileAndTheNextSaveRet
       {Fault::SyncTemp, EIO, SaveStep::SyncTemp},
       {Fault::CloseTemp, EIO, SaveStep::CloseTemp},
       {Fault::RemoveOldBackup, EPERM, SaveStep::RemoveOldBackup},
-      {Fault::LinkBackup, EMLINK, SaveStep::LinkBackup},
+      {Fault::LinkBackup, EIO, SaveStep::LinkBackup},
       {Fault::Replace, EBUSY, SaveStep::Replace},
   };
   for (const Case& c : cases) {

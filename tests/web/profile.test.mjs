@@ -18,19 +18,25 @@ async function OpenMenu(context) {
   return { page, menu: await WaitForDump(page, (d) => d.ui.state === MenuState, 'the main menu') };
 }
 
-test('a finished run is kept across a reload of the page', async () => {
+test('every finished run is kept across a reload of the page, not only the first', async () => {
+  // The second run's save replaces a file the first wrote, which the first save did not have
+  // to; each reload must find the runs so far.
   const context = await session.browser.createBrowserContext();
   const page = await context.newPage();
-  await page.goto(GameUrl(session.server.url, { script: PlayScript }));
-  await WaitForGame(page);
-  const over = await WaitForDump(page, (d) => d.car.crashed && d.ui.tag === 'Results', 'the results');
-  assert.equal(over.profile.Tries, 1);
-  assert.ok(over.profile.BestScore >= 1, 'the run scored');
-  // The store reaches the browser's database a moment after the save; a reload must find it.
-  await page.goto(GameUrl(session.server.url));
-  await WaitForGame(page);
-  const again = await WaitForDump(page, (d) => d.ui.state === MenuState, 'the main menu after the reload');
-  assert.deepEqual(Kept(again), Kept(over));
+  for (const tries of [1, 2]) {
+    await page.goto(GameUrl(session.server.url, { script: PlayScript }));
+    await WaitForGame(page);
+    const over = await WaitForDump(page, (d) => d.car.crashed && d.ui.tag === 'Results', `the results of run ${tries}`);
+    assert.equal(over.profile.Tries, tries);
+    assert.ok(over.profile.BestScore >= 1, 'the run scored');
+    // The store reaches the browser's database a moment after the save; a reload must find it.
+    await page.goto(GameUrl(session.server.url));
+    await WaitForGame(page);
+    const again = await WaitForDump(page, (d) => d.ui.state === MenuState, `the main menu after run ${tries}'s reload`);
+    assert.deepEqual(Kept(again), Kept(over));
+    const log = await page.evaluate(() => window.whirlix.FS.readFile('/data/whirlix.log', { encoding: 'utf8' }));
+    assert.doesNotMatch(log, /cannot save/, 'every save succeeded');
+  }
   await context.close();
 });
 
