@@ -6,7 +6,7 @@
 // typed into the field are typed once, not also by the game. The name survives a reload.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Dump, GameUrl, MenuState, SiteAndBrowser, WaitForDump, WaitForGame } from './lib/harness.mjs';
+import { Dump, GameUrl, MenuState, SiteAndBrowser, TapPoint, WaitForDump, WaitForGame } from './lib/harness.mjs';
 
 const Phone = { width: 412, height: 892, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const Desktop = { width: 1280, height: 720, deviceScaleFactor: 1 };
@@ -50,13 +50,7 @@ async function WaitForField(page, test, what) {
 
 // Where the game draws the name label's tap point, in CSS pixels of the page.
 async function NamePoint(page) {
-  return page.evaluate(() => {
-    const pixels = JSON.parse(window.whirlix.ccall('whirlix_tap_point', 'string', ['string'], ['/Ui/Name']));
-    if (!pixels) return null;
-    const canvas = document.querySelector('canvas');
-    const box = canvas.getBoundingClientRect();
-    return { x: box.left + pixels[0] * box.width / canvas.width, y: box.top + pixels[1] * box.height / canvas.height };
-  });
+  return TapPoint(page, '/Ui/Name');
 }
 
 async function Tap(page, device, point) {

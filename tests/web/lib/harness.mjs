@@ -36,9 +36,12 @@ export async function StartServer(folder = Site) {
   };
 }
 
+// Sound may start without a gesture unless `extraArgs` names an --autoplay-policy of its own.
 export async function LaunchBrowser(extraArgs = []) {
+  const autoplay = extraArgs.some((arg) => arg.startsWith('--autoplay-policy='))
+    ? [] : ['--autoplay-policy=no-user-gesture-required'];
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                '--autoplay-policy=no-user-gesture-required', ...extraArgs];
+                ...autoplay, ...extraArgs];
   // Chromium's sandbox refuses to start as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({ executablePath: Chromium, headless: true, args, protocolTimeout: 300000 });
@@ -46,11 +49,11 @@ export async function LaunchBrowser(extraArgs = []) {
 
 // The served site and a browser for the tests of one file (or suite): started before them,
 // closed after them. Read `session.server` and `session.browser` inside the tests.
-export function SiteAndBrowser() {
+export function SiteAndBrowser(browserArgs = []) {
   const session = {};
   before(async () => {
     session.server = await StartServer();
-    session.browser = await LaunchBrowser();
+    session.browser = await LaunchBrowser(browserArgs);
   });
   after(async () => {
     await session.browser?.close();
@@ -84,6 +87,18 @@ export async function WaitForGame(page, timeout = 120000) {
 
 export async function Dump(page) {
   return JSON.parse(await page.evaluate(() => window.whirlix.ccall('whirlix_dump', 'string')));
+}
+
+// Where the game draws the object at `objectPath` for a tap, in CSS pixels of the page, or null
+// when it is not on the screen.
+export async function TapPoint(page, objectPath) {
+  return page.evaluate((where) => {
+    const pixels = JSON.parse(window.whirlix.ccall('whirlix_tap_point', 'string', ['string'], [where]));
+    if (!pixels) return null;
+    const canvas = document.querySelector('canvas');
+    const box = canvas.getBoundingClientRect();
+    return { x: box.left + pixels[0] * box.width / canvas.width, y: box.top + pixels[1] * box.height / canvas.height };
+  }, objectPath);
 }
 
 export async function Frame(page) {
