@@ -12,7 +12,6 @@
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -359,12 +358,27 @@ SaveResult SettingsStore::Fail(SaveStep step, int error, std::string_view what) 
 int SettingsStore::CopyAsBackup(const std::filesystem::path& backup) {
   FileRead read = ReadRegularFile(file_, MaxFileBytes, *ops_);
   if (read.status != FileRead::Status::Read) return read.error != 0 ? read.error : EIO;
-  try {
-    WriteFileAtomically(backup, read.bytes, *ops_);
-  } catch (const std::runtime_error&) {
-    return errno != 0 ? errno : EIO;
+  // Written under a name of its own and renamed, so that a cut-off copy never stands as the
+  // backup. The folder is synced once, with the new main file's rename.
+  const std::filesystem::path copy = WithSuffix(backup, ".tmp");
+  int fd;
+  do {
+    fd = ops_->Open(copy, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FileMode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  std::size_t done = 0;
+  int error = 0;
+  while (done < read.bytes.size() && error == 0) {
+    ssize_t wrote = ops_->Write(fd, read.bytes.data() + done, read.bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) error = wrote < 0 ? errno : EIO;
+    else done += static_cast<std::size_t>(wrote);
   }
-  return 0;
+  if (error == 0 && ops_->Fsync(fd) != 0) error = errno;
+  if (ops_->Close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ops_->Rename(copy, backup) != 0) error = errno;
+  if (error != 0) ops_->Unlink(copy);
+  return error;
 }
 
 SaveResult SettingsStore::Save() {

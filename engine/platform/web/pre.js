@@ -35,7 +35,11 @@ Module['preRun'].unshift(function whirlixMountData() {
   });
 });
 
-var whirlixWrite = { running: false, again: false, waiting: [] };
+// One write-back at a time; a request during one runs another after it. A write-back walks the
+// folder first and reads the files later, so a file the game renames meanwhile fails it: it is
+// tried again at once, a few times, before the failure is reported.
+var whirlixWrite = { running: false, again: false, waiting: [], failures: 0 };
+var whirlixWriteTries = 3;
 
 Module['whirlixWriteData'] = function () {
   if (whirlixWrite.running) {
@@ -47,11 +51,17 @@ Module['whirlixWriteData'] = function () {
   whirlixWrite.waiting = [];
   FS.syncfs(false, function (error) {
     whirlixWrite.running = false;
+    if (error && ++whirlixWrite.failures < whirlixWriteTries) {
+      whirlixWrite.waiting = settled.concat(whirlixWrite.waiting);
+      Module['whirlixWriteData']();
+      return;
+    }
     if (error) {
       console.warn('[web] the data folder could not be written to IndexedDB: ' + error);
     } else {
       Module['dataWrites']++;
     }
+    whirlixWrite.failures = 0;
     settled.forEach(function (done) { done(!error); });
     if (whirlixWrite.again || whirlixWrite.waiting.length) {
       whirlixWrite.again = false;
