@@ -1,4 +1,5 @@
-// Sharing the radar's photo from the results screen, tapped with the mouse as a player would.
+// What the game hands to the browser: the radar's photo from the results screen, and the
+// credits' link, each clicked with the mouse where the game draws it, as a player would.
 // This browser has no Web Share API on Linux, so a stand-in for navigator.share and canShare is
 // put in before the page's own scripts, told per tap whether the browser can share files and how
 // the share sheet ends. Where it cannot, or the sheet fails, the photo is downloaded as
@@ -10,7 +11,7 @@ import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { DecodePng } from './lib/png.mjs';
-import { GameUrl, HeadlessArgs, RemoveFolder, SiteAndBrowser, TapPoint, WaitForDump, WaitForGame } from './lib/harness.mjs';
+import { Frame, GameUrl, HeadlessArgs, RemoveFolder, SiteAndBrowser, TapPoint, WaitForDump, WaitForGame } from './lib/harness.mjs';
 
 const Screen = { width: 1280, height: 720, deviceScaleFactor: 1 };
 // PLAY, two checkpoints, then hard right over the rim: the results of a run with two tickets.
@@ -119,4 +120,42 @@ test('the share button shares the photo, or downloads it and copies the store ad
     await cdp.detach();
     RemoveFolder(downloads);
   }
+});
+
+test('the credits link opens its page in a new tab that cannot reach the game', async () => {
+  const page = await session.browser.newPage();
+  await page.setViewport(Screen);
+  const warnings = [];
+  page.on('console', (message) => { if (message.type() === 'warn') warnings.push(message.text()); });
+  await page.evaluateOnNewDocument(() => {
+    window.whirlixOpened = [];
+    const open = window.open;
+    window.open = function (address, ...rest) {
+      window.whirlixOpened.push(address);
+      return open.call(window, address, ...rest);
+    };
+  });
+  await page.goto(GameUrl(session.server.url, {
+    args: HeadlessArgs, script: '100 tap /Ui/Menu/SettingsOpen\n190 tap /Ui/Settings/Page1/Credits\n',
+  }));
+  await WaitForGame(page);
+  await WaitForDump(page, (d) => d.ui.state === 'Show Credits' && d.frame > 300, 'the credits');
+  const link = await TapPoint(page, '/Ui/Settings/Credits/Link');
+  assert.ok(link, 'the link is on the credits page');
+  const opened = new Promise((resolve) => session.browser.once('targetcreated', resolve));
+  await page.mouse.click(link.x, link.y);
+  const tab = await (await opened).page();
+  // The address has no server here, so the tab ends on the browser's error page: what it was
+  // asked to open is read from the page that opened it.
+  const asked = await page.evaluate(() => window.whirlixOpened);
+  assert.equal(asked.length, 1);
+  assert.match(asked[0], /^https:\/\//);
+  assert.equal(await tab.evaluate(() => window.opener), null, 'the new tab has no way back to the game');
+  assert.deepEqual(warnings.filter((w) => /refused to open/.test(w)), []);
+  // Back from the link's tab, the game goes on.
+  await tab.close();
+  await page.bringToFront();
+  const back = await Frame(page);
+  await page.waitForFunction((f) => window.whirlix.ccall('whirlix_frame', 'number') > f + 30, { timeout: 30000 }, back);
+  await page.close();
 });

@@ -191,8 +191,14 @@ mergeInto(LibraryManager.library, {
 
   whirlix_web_open_url: function (url) {
     var address = UTF8ToString(url);
-    var opened = window.open(address, '_blank', 'noopener');
-    if (!opened) console.warn('[web] the browser refused to open ' + address);
+    // Opened with an opener that is cut at once, not with 'noopener': that answers null even
+    // when the tab opens, and a refused popup would then look like every other open.
+    var opened = window.open(address, '_blank');
+    if (opened) {
+      opened.opener = null;
+    } else {
+      console.warn('[web] the browser refused to open ' + address);
+    }
   },
 
   // 1 when the browser offers a clipboard to write to (the write itself finishes later).
