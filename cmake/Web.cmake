@@ -87,14 +87,22 @@ endfunction()
 # Everything the game reads, in one file whirlix.data: the source's assets and the native build's
 # generated ones (the latter win, as on the desktop) at /assets, and the fallback font the
 # renderer looks for at its installed path (DejaVu Sans: Latin, Greek, Cyrillic and symbols).
-# The CJK and emoji fallbacks are packed only with WHIRLIX_WEB_ALL_FONTS: without them those
-# characters show as U+FFFD, as on a desktop without those fonts.
+# The CJK and emoji fallbacks (about 7 MB) are not packed: the site keeps them in fonts/, and the
+# page fetches them only once a text has a character the packed fonts lack
+# (engine/platform/web/WebFonts). WHIRLIX_WEB_ALL_FONTS packs them instead.
 set(WhirlixPackedFonts /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+set(WhirlixFetchedFonts /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
+    /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf)
 if(WHIRLIX_WEB_ALL_FONTS)
-  list(APPEND WhirlixPackedFonts /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
-       /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf)
+  list(APPEND WhirlixPackedFonts ${WhirlixFetchedFonts})
+  set(WhirlixFetchedFonts)
 endif()
-foreach(font IN LISTS WhirlixPackedFonts)
+string(REPLACE ";" ":" WhirlixFetchedList "${WhirlixFetchedFonts}")
+add_compile_definitions(WHIRLIX_WEB_FETCHED_FONTS="${WhirlixFetchedList}")
+# scripts/build-web copies these into the site's fonts/.
+list(JOIN WhirlixFetchedFonts "\n" WhirlixFetchedLines)
+file(WRITE ${CMAKE_BINARY_DIR}/fetched-fonts.txt "${WhirlixFetchedLines}\n")
+foreach(font IN LISTS WhirlixPackedFonts WhirlixFetchedFonts)
   if(NOT EXISTS ${font})
     message(FATAL_ERROR "The font ${font} is missing: run scripts/bootstrap")
   endif()

@@ -146,21 +146,10 @@ Font::Font(const std::filesystem::path& file, const std::vector<std::filesystem:
   ascent = (float(lineGap) / 2 + float(fontAscent)) * first->linesPerUnit;
   // stbtt_ScaleForMappingEmToPixels(info, 1) is one over the face's units per em.
   linesPerEm = first->linesPerUnit / stbtt_ScaleForMappingEmToPixels(&first->info, 1);
+  SetSmallCapScale(*first);
   faces.push_back(std::move(first));
   for (const std::filesystem::path& fallback : fallbacks) {
-    try {
-      auto face = std::make_unique<Face>();
-      LoadFace(fallback, face->data, face->info);
-      // Sized to the same em as the first font, so that its letters match in size.
-      face->linesPerUnit = linesPerEm * stbtt_ScaleForMappingEmToPixels(&face->info, 1);
-      faces.push_back(std::move(face));
-    } catch (const std::runtime_error& failure) {
-      skipped.push_back(failure.what());
-    }
-  }
-  for (auto& face : faces) {
-    int xHeight = InkTop(face->info, U'x'), capHeight = InkTop(face->info, U'H');
-    if (xHeight > 0 && capHeight > xHeight) face->smallCapScale = float(xHeight) / float(capHeight);
+    if (std::string failure = LoadFallback(fallback); !failure.empty()) skipped.push_back(failure);
   }
 
   atlas.assign(std::size_t(AtlasSize) * AtlasSize, 0);
@@ -174,6 +163,34 @@ Font::Font(const std::filesystem::path& file, const std::vector<std::filesystem:
 }
 
 Font::~Font() = default;
+
+void Font::SetSmallCapScale(Face& face) {
+  int xHeight = InkTop(face.info, U'x'), capHeight = InkTop(face.info, U'H');
+  if (xHeight > 0 && capHeight > xHeight) face.smallCapScale = float(xHeight) / float(capHeight);
+}
+
+std::string Font::LoadFallback(const std::filesystem::path& file) {
+  try {
+    auto face = std::make_unique<Face>();
+    LoadFace(file, face->data, face->info);
+    // Sized to the same em as the first font, so that its letters match in size.
+    face->linesPerUnit = linesPerEm * stbtt_ScaleForMappingEmToPixels(&face->info, 1);
+    SetSmallCapScale(*face);
+    faces.push_back(std::move(face));
+    return {};
+  } catch (const std::runtime_error& failure) {
+    return failure.what();
+  }
+}
+
+std::string Font::AddFallback(const std::filesystem::path& file) {
+  std::string failure = LoadFallback(file);
+  if (failure.empty()) {
+    std::erase_if(byKey, [](const auto& entry) { return entry.second == nullptr; });
+    lacked = false;
+  }
+  return failure;
+}
 
 int Font::Faces() const { return int(faces.size()); }
 
@@ -231,7 +248,10 @@ const Font::Glyph* Font::Bake(char32_t codePoint, bool smallCap) {
     index = stbtt_FindGlyphIndex(&faces[faceIndex]->info, int(drawn));
     if (index != 0) break;
   }
-  if (index == 0) return nullptr;
+  if (index == 0) {
+    lacked = true;
+    return nullptr;
+  }
   const Face& face = *faces[faceIndex];
   Glyph glyph;
   glyph.index = index;

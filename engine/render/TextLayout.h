@@ -120,6 +120,12 @@ class Font {
   float Ascent() const { return ascent; }
   // The fallbacks left out, each with the reason ("file: why").
   const std::vector<std::string>& Skipped() const { return skipped; }
+  // Adds a fallback after the others, for a platform that fetches its large fonts only when a
+  // text needs them: the characters no face had are looked for again. Answers the reason
+  // ("file: why") when the file cannot be used, and empty when it was added.
+  std::string AddFallback(const std::filesystem::path& file);
+  // Some text asked for a character that no face has (it showed as U+FFFD).
+  bool Lacked() const { return lacked; }
   // The faces in use: the first font and the fallbacks that loaded.
   int Faces() const;
 
@@ -145,9 +151,13 @@ class Font {
   std::vector<Shelf> shelves;
   int shelvesBottom = 0;
   bool fullReported = false;
+  bool lacked = false;
   std::vector<std::string> skipped;
 
   const Glyph* Bake(char32_t codePoint, bool smallCap);
+  static void SetSmallCapScale(Face& face);
+  // Loads and appends one fallback face; the reason it cannot, or empty.
+  std::string LoadFallback(const std::filesystem::path& file);
   bool Allocate(int width, int height, int& x, int& y);
 };
 

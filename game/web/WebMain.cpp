@@ -25,6 +25,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/TapRouter.h"
 #include "engine/platform/web/WebDevice.h"
+#include "engine/platform/web/WebFonts.h"
 #include "engine/platform/web/WebLoop.h"
 #include "engine/platform/web/WebPlatform.h"
 #include "engine/render/gl/GlRenderer.h"
@@ -119,7 +120,13 @@ int Start(WebGame& web) {
   auto platform = std::make_unique<engine::WebPlatform>(std::move(settings));
   const bool drawable = platform->HasGl();
   engine.SetPlatform(std::move(platform));
-  if (drawable) engine.AddModule(std::make_unique<engine::GlRenderer>());
+  if (drawable) {
+    auto& renderer = static_cast<engine::GlRenderer&>(engine.AddModule(std::make_unique<engine::GlRenderer>()));
+    // The CJK and emoji fonts come only once a text needs them (a nickname, a leaderboard's).
+    renderer.OnLackingCharacters([&renderer] {
+      engine::web::FetchFallbackFonts([&renderer](const std::filesystem::path& font) { renderer.AddFallbackFont(font); });
+    });
+  }
   engine.AddModule(std::make_unique<engine::WebDevice>(engine));
   engine.LoadSceneNow("Splash");
   return 0;

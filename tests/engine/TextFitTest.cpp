@@ -240,5 +240,36 @@ TEST(TextFallback, CharactersTheHudFontLacksComeFromTheFallbacks) {
   EXPECT_GT(font.AtlasVersion(), 0u);
 }
 
+TEST(TextFallback, AFallbackAddedLaterDrawsTheCharactersThatShowedAsReplacements) {
+  std::filesystem::path file = HudFont();
+  ASSERT_FALSE(file.empty()) << "build first";
+  if (!std::filesystem::is_regular_file(CjkFont)) GTEST_SKIP() << CjkFont << " is not installed";
+  Font font(file);
+  const std::string text = "A\xE4\xB8\xAD";  // A中
+  std::vector<GlyphQuad> quads;
+  auto replacements = [&] {
+    quads.clear();
+    LayOutText(font, text, 1, TextAnchor::MiddleLeft, quads);
+    return std::count_if(quads.begin(), quads.end(), [&](const GlyphQuad& quad) {
+      return quad.uvMin.x == font.Replacement().uvMin.x && quad.uvMin.y == font.Replacement().uvMin.y;
+    });
+  };
+  EXPECT_FALSE(font.Lacked()) << "the atlas's own characters are all there";
+  EXPECT_EQ(replacements(), 1);
+  EXPECT_TRUE(font.Lacked());
+
+  EXPECT_NE(font.AddFallback("/nonexistent/Missing.ttf").find("Missing.ttf"), std::string::npos);
+  EXPECT_EQ(font.Faces(), 1);
+  EXPECT_EQ(replacements(), 1) << "a fallback that could not be added changes nothing";
+
+  EXPECT_EQ(font.AddFallback(CjkFont), "");
+  EXPECT_EQ(font.Faces(), 2);
+  EXPECT_FALSE(font.Lacked());
+  EXPECT_EQ(replacements(), 0);
+  ASSERT_EQ(quads.size(), 2u);
+  EXPECT_EQ(font.Find(U'\u4E2D')->face, 1);
+  EXPECT_EQ(font.Find(U'A')->face, 0) << "the HUD font keeps its own letters";
+}
+
 }  // namespace
 }  // namespace whirlix::enginetest

@@ -3,10 +3,13 @@
 // keyboard opened with, and what is typed into it (keys, a character no key types, an IME
 // composition) becomes the profile's nickname once it is finished: by Enter, by the field
 // losing the focus or by a tap elsewhere on the game. Escape cancels and keeps the old name without being the back key. Keys
-// typed into the field are typed once, not also by the game. The name survives a reload.
+// typed into the field are typed once, not also by the game. The name survives a reload. A name
+// in characters the packed fonts lack (CJK, emoji) has the page fetch its large fonts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Dump, GameUrl, MenuState, SiteAndBrowser, TapPoint, WaitForDump, WaitForGame } from './lib/harness.mjs';
+import path from 'node:path';
+import { DecodePng } from './lib/png.mjs';
+import { Dump, Frame, GameUrl, MenuState, SiteAndBrowser, TapPoint, WaitForDump, WaitForFrame, WaitForGame } from './lib/harness.mjs';
 
 const Phone = { width: 412, height: 892, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const Desktop = { width: 1280, height: 720, deviceScaleFactor: 1 };
@@ -171,4 +174,61 @@ test('a typed name survives a reload', async () => {
   // The label's keyboard opens with the kept name.
   await OpenField(page, 'touch', 'Émile');
   await context.close();
+});
+
+// The name label as drawn, for comparing two pictures of it: RGBA pixels of a box around it.
+async function NamePixels(page) {
+  const name = await NamePoint(page);
+  const clip = { x: Math.max(0, name.x - 150), y: Math.max(0, name.y - 30), width: 300, height: 60 };
+  return DecodePng(Buffer.from(await page.screenshot({ clip, type: 'png' }))).rgba;
+}
+
+test('a name in characters the packed fonts lack fetches the large fonts, and only then', async () => {
+  const Name = '漢字😀';
+  const shown = [];
+  for (const fonts of ['refused', 'served']) {
+    const context = await session.browser.createBrowserContext();
+    const page = await context.newPage();
+    // The page's own requests, not the service worker's, so that this test can see and refuse them.
+    await page.setBypassServiceWorker(true);
+    await page.setRequestInterception(true);
+    const asked = [];
+    page.on('request', (request) => {
+      if (!request.url().includes('/fonts/')) return request.continue();
+      asked.push(path.basename(new URL(request.url()).pathname));
+      return fonts === 'served' ? request.continue() : request.abort();
+    });
+    await page.setViewport(Desktop);
+    await page.goto(GameUrl(session.server.url));
+    await WaitForGame(page);
+    await WaitForDump(page, (d) => d.ui.state === MenuState && d.frame > 120, 'the main menu');
+    assert.deepEqual(asked, [], `${fonts}: the menu's own texts need no large font`);
+
+    await OpenField(page, 'mouse', 'Anonymous');
+    await page.evaluate(() => document.activeElement.select());
+    const cdp = await page.createCDPSession();
+    await cdp.send('Input.insertText', { text: Name });
+    await page.keyboard.press('Enter');
+    await WaitForDump(page, (d) => d.profile.NickName === Name, `${fonts}: the name as the nickname`);
+    await page.waitForFunction(() => document.body.dataset.state === 'running');
+    const end = Date.now() + 30000;
+    const added = async () => (await page.evaluate(() => window.whirlix.FS.readFile('/data/whirlix.log', { encoding: 'utf8' })))
+      .split('\n').filter((line) => line.includes('fallback font added')).length;
+    while ((asked.length < 2 || (fonts === 'served' && (await added()) < 2)) && Date.now() < end) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.deepEqual(asked.sort(), ['DroidSansFallbackFull.ttf', 'Symbola_hint.ttf'], `${fonts}: both fonts asked for`);
+    assert.equal(await added(), fonts === 'served' ? 2 : 0, `${fonts}: the fonts added to the renderer`);
+    // A few frames to draw the name with them.
+    await WaitForFrame(page, (await Frame(page)) + 10);
+    shown.push(await NamePixels(page));
+    await context.close();
+  }
+  // With the fonts the label draws other shapes than the three U+FFFD it shows without them.
+  const [without, withFonts] = shown;
+  let differing = 0;
+  for (let i = 0; i < without.length; i += 4) {
+    if (Math.abs(without[i] - withFonts[i]) + Math.abs(without[i + 1] - withFonts[i + 1]) + Math.abs(without[i + 2] - withFonts[i + 2]) > 60) differing++;
+  }
+  assert.ok(differing > without.length / 4 * 0.03, `the label changed where the fonts drew (${differing} pixels)`);
 });

@@ -17,6 +17,9 @@ int whirlix_web_take_back_presses();
 // Leaves the page as the browser's back does, past the entry pushed at start.
 void whirlix_web_leave();
 void whirlix_web_open_url(const char* url);
+// Fetches fonts/<siteName> from the site, writes it at `installedPath` and then calls
+// whirlix_web_font_arrived(installedPath) (WebFonts.cpp).
+void whirlix_web_fetch_font(const char* installedPath, const char* siteName);
 
 // The text field behind the on-screen keyboard (library.js). Points are CSS pixels from the
 // canvas's top left; a negative one is its centre.

@@ -201,6 +201,22 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  whirlix_web_fetch_font__deps: ['$FS'],
+  whirlix_web_fetch_font: function (installedPath, siteName) {
+    var installed = UTF8ToString(installedPath);
+    var name = UTF8ToString(siteName);
+    fetch('fonts/' + encodeURIComponent(name)).then(function (response) {
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      return response.arrayBuffer();
+    }).then(function (bytes) {
+      FS.mkdirTree(installed.substring(0, installed.lastIndexOf('/')));
+      FS.writeFile(installed, new Uint8Array(bytes));
+      Module['ccall']('whirlix_web_font_arrived', null, ['string'], [installed]);
+    }).catch(function (error) {
+      console.warn('[web] the font ' + name + ' could not be fetched: ' + error);
+    });
+  },
+
   // 1 when the browser offers a clipboard to write to (the write itself finishes later).
   whirlix_web_copy_text: function (text) {
     var value = UTF8ToString(text);

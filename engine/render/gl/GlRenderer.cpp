@@ -29,6 +29,7 @@
 #include "engine/render/Camera.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/TextLayout.h"
 #include "engine/render/TextMesh.h"
 #include "engine/render/Texture.h"
 #include "engine/render/gl/GlMath.h"
@@ -652,7 +653,20 @@ void GlRenderer::Render(Engine& engine) {
     if (WritePng(*screenshot, ReadPixels())) Log::Info("render", "screenshot " + screenshot->string());
     screenshot.reset();
   }
+  if (lackingCharacters && !lackingReported && gl->text && gl->text->TextFont().Lacked()) {
+    lackingReported = true;
+    lackingCharacters();
+  }
   PaceFrames();
+}
+
+void GlRenderer::AddFallbackFont(const std::filesystem::path& file) {
+  if (!gl->text) return;
+  if (std::string failure = gl->text->TextFont().AddFallback(file); !failure.empty()) {
+    Log::Warning("render", "fallback font left out: " + failure);
+    return;
+  }
+  Log::Info("render", "fallback font added: " + file.string());
 }
 
 void GlRenderer::PaceFrames() {

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,6 +49,13 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   PixelImage ReadPixels() const;
   PixelImage ReadPixels(const RenderTexture* target, int x, int y, int width, int height) override;
   void RequestScreenshot(std::filesystem::path file) override { screenshot = std::move(file); }
+
+  // For a platform that fetches its large fallback fonts only when a text needs them:
+  // `lacking` is called once, at the end of the first frame with a character that no font has;
+  // AddFallbackFont then adds each font that arrives (logged; one that cannot be used is left
+  // out), and the texts show those characters from the next frame.
+  void OnLackingCharacters(std::function<void()> lacking) { lackingCharacters = std::move(lacking); }
+  void AddFallbackFont(const std::filesystem::path& file);
 
   // The light's direction of travel, in world space (unit length).
   static constexpr Vector3 LightDirection() { return {0.32f, -0.77f, 0.55f}; }
@@ -80,6 +88,8 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   int lastWidth = 0;
   int lastHeight = 0;
   std::optional<std::filesystem::path> screenshot;
+  std::function<void()> lackingCharacters;
+  bool lackingReported = false;
 };
 
 }  // namespace engine

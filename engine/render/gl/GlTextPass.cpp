@@ -125,6 +125,8 @@ void TextPass::State::UploadAtlas() {
   atlasVersion = font.AtlasVersion();
 }
 
+Font& TextPass::TextFont() { return state->font; }
+
 TextPass::TextPass(const std::filesystem::path& fontFile,
                    const std::vector<std::filesystem::path>& fallbacks)
     : state(std::make_unique<State>(fontFile, fallbacks)) {

@@ -11,6 +11,7 @@
 #include "engine/render/gl/GlMath.h"
 
 namespace engine {
+class Font;
 class TextMesh;
 }
 
@@ -35,6 +36,9 @@ class TextPass {
   // Draws the gathered texts whose layer is in `layerMask` (bit n: layer n) with that
   // view-projection, over what the camera has drawn (depth-tested, not depth-written, blended).
   void Draw(const Matrix& viewProjection, std::uint32_t layerMask);
+
+  // The font and its fallbacks, for a platform that adds fallbacks later (Font::AddFallback).
+  Font& TextFont();
 
  private:
   struct State;
