@@ -12,4 +12,8 @@ namespace engine::gl {
 // driver's log when either does not compile or the program does not link.
 GLuint BuildProgram(const char* what, const char* vertexSource, const char* fragmentSource);
 
+// A new 2D texture, bound to the active unit, with those filters and its edges clamped (the
+// renderer's textures never repeat); its storage is the caller's to make.
+GLuint MakeClampedTexture(GLint minFilter, GLint magFilter);
+
 }  // namespace engine::gl

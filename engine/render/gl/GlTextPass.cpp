@@ -139,13 +139,8 @@ TextPass::TextPass(const std::filesystem::path& fontFile,
   s.viewProjection = glGetUniformLocation(s.program, "viewProjection");
   s.atlasSampler = glGetUniformLocation(s.program, "atlas");
 
-  glGenTextures(1, &s.atlas);
-  glBindTexture(GL_TEXTURE_2D, s.atlas);
   // Mipmaps keep small, far texts from sparkling; the atlas's padding keeps neighbours apart.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  s.atlas = MakeClampedTexture(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
   glBindTexture(GL_TEXTURE_2D, 0);
   s.UploadAtlas();
 
