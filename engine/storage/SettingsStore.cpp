@@ -368,11 +368,14 @@ int SettingsStore::CopyAsBackup(const std::filesystem::path& backup) {
   if (fd < 0) return errno;
   std::size_t done = 0;
   int error = 0;
-  while (done < read.bytes.size() && error == 0) {
+  while (done < read.bytes.size()) {
     ssize_t wrote = ops_->Write(fd, read.bytes.data() + done, read.bytes.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) error = wrote < 0 ? errno : EIO;
-    else done += static_cast<std::size_t>(wrote);
+    if (wrote <= 0) {
+      error = wrote < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(wrote);
   }
   if (error == 0 && ops_->Fsync(fd) != 0) error = errno;
   if (ops_->Close(fd) != 0 && error == 0) error = errno;
@@ -468,11 +471,13 @@ SaveResult SettingsStore::Save() {
     if (ops_->Link(file_, backup) != 0) {
       const int error = errno;
       if (!LinksUnsupported(error)) {
-        return abandon(SaveStep::LinkBackup, error, "link " + Shown(file_) + " as " + Shown(backup));
+        return abandon(SaveStep::LinkBackup, error,
+                       "link " + Shown(file_) + " as " + Shown(backup));
       }
       // Without hard links the backup is a copy, written whole before the main file is replaced.
       if (int copyError = CopyAsBackup(backup); copyError != 0) {
-        return abandon(SaveStep::LinkBackup, copyError, "copy " + Shown(file_) + " as " + Shown(backup));
+        return abandon(SaveStep::LinkBackup, copyError,
+                       "copy " + Shown(file_) + " as " + Shown(backup));
       }
     }
   }

@@ -121,10 +121,12 @@ int Start(WebGame& web) {
   const bool drawable = platform->HasGl();
   engine.SetPlatform(std::move(platform));
   if (drawable) {
-    auto& renderer = static_cast<engine::GlRenderer&>(engine.AddModule(std::make_unique<engine::GlRenderer>()));
+    auto& renderer =
+        static_cast<engine::GlRenderer&>(engine.AddModule(std::make_unique<engine::GlRenderer>()));
     // The CJK and emoji fonts come only once a text needs them (a nickname, a leaderboard's).
     renderer.OnLackingCharacters([&renderer] {
-      engine::web::FetchFallbackFonts([&renderer](const std::filesystem::path& font) { renderer.AddFallbackFont(font); });
+      engine::web::FetchFallbackFonts(
+          [&renderer](const std::filesystem::path& font) { renderer.AddFallbackFont(font); });
     });
   }
   engine.AddModule(std::make_unique<engine::WebDevice>(engine));

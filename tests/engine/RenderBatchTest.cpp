@@ -113,7 +113,8 @@ TEST_F(RenderBatchTest, HundredsOfMeshesKeepTheirOwnColourAsTheSceneGrowsFromFra
     Placed box{{(column - (Side - 1) / 2.0f) * 0.6f, (row - (Side - 1) / 2.0f) * 0.6f, 0},
                {float(column) / (Side - 1), float(row) / (Side - 1), float(i % 5) / 4, 1}};
     AddMesh("Box", box.at, {0.4f, 0.4f, 0.4f}, box.color).OwnMaterial().unlit = true;
-    if (i % 7 == 0) AddMesh("Sphere", box.at + Vector3{0.3f, 0.3f, 0.5f}, {0.1f, 0.1f, 0.1f}, Color::White());
+    if (i % 7 == 0)
+      AddMesh("Sphere", box.at + Vector3{0.3f, 0.3f, 0.5f}, {0.1f, 0.1f, 0.1f}, Color::White());
     boxes.push_back(box);
   };
   auto expectEveryBox = [&](const engine::PixelImage& image) {

@@ -251,7 +251,8 @@ TEST(TextFallback, AFallbackAddedLaterDrawsTheCharactersThatShowedAsReplacements
     quads.clear();
     LayOutText(font, text, 1, TextAnchor::MiddleLeft, quads);
     return std::count_if(quads.begin(), quads.end(), [&](const GlyphQuad& quad) {
-      return quad.uvMin.x == font.Replacement().uvMin.x && quad.uvMin.y == font.Replacement().uvMin.y;
+      return quad.uvMin.x == font.Replacement().uvMin.x &&
+             quad.uvMin.y == font.Replacement().uvMin.y;
     });
   };
   EXPECT_FALSE(font.Lacked()) << "the atlas's own characters are all there";

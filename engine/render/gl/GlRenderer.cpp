@@ -22,12 +22,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/input/Input.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Vector2.h"
-#include "engine/render/Camera.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextLayout.h"
 #include "engine/render/TextMesh.h"
@@ -372,7 +372,7 @@ struct GlRenderer::Resources {
     int rows = 0;
   };
   std::array<InstanceTexture, InstanceTextureCount> instanceTextures;
-  int instanceTurn = 0;  // the one this frame writes
+  int instanceTurn = 0;     // the one this frame writes
   int maxInstanceRows = 0;  // the driver's largest texture
   struct Range {  // of the index buffer
     GLint first = 0;
@@ -510,11 +510,13 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
     const std::string vertex = std::string(defines) + VertexShader;
     const std::string fragment = std::string(defines) + FragmentShader;
     program->id = gl::BuildProgram("GlRenderer", vertex.c_str(), fragment.c_str());
-    for (auto [location, name] :
-         {std::pair{&program->viewProjection, "viewProjection"}, {&program->mainTexture, "mainTexture"},
-          {&program->ambient, "ambient"}, {&program->lightDirection, "lightDirection"},
-          {&program->lightColor, "lightColor"}, {&program->instances, "instances"},
-          {&program->firstInstance, "firstInstance"}}) {
+    for (auto [location, name] : {std::pair{&program->viewProjection, "viewProjection"},
+                                  {&program->mainTexture, "mainTexture"},
+                                  {&program->ambient, "ambient"},
+                                  {&program->lightDirection, "lightDirection"},
+                                  {&program->lightColor, "lightColor"},
+                                  {&program->instances, "instances"},
+                                  {&program->firstInstance, "firstInstance"}}) {
       *location = glGetUniformLocation(program->id, name);
     }
   }
@@ -614,8 +616,8 @@ void GlRenderer::Gather(Engine& engine) {
       Matrix model = ModelMatrix(mesh->Transform(), mesh->center, mesh->size);
       Instance instance{model, NormalMatrix(model), look.color};
       instance.normalMatrix[3] = look.unlit ? 1.0f : 0.0f;
-      items.push_back({instance, BoundingRadius(model), 0, look.texture, static_cast<int>(*primitive), 0,
-                       mesh->GameObject().Layer()});
+      items.push_back({instance, BoundingRadius(model), 0, look.texture,
+                       static_cast<int>(*primitive), 0, mesh->GameObject().Layer()});
     } else if (auto* text = dynamic_cast<TextMesh*>(&component)) {
       if (gl->text) gl->text->Add(*text);
     } else if (auto* system = dynamic_cast<ParticleSystem*>(&component)) {
@@ -683,7 +685,8 @@ void GlRenderer::PaceFrames() {
 }
 
 void GlRenderer::UploadInstances() {
-  static_assert(sizeof(Instance) == InstanceTexels * 4 * sizeof(float), "an instance is eight texels");
+  static_assert(sizeof(Instance) == InstanceTexels * 4 * sizeof(float),
+                "an instance is eight texels");
   if (instances.empty()) return;
   Resources::InstanceTexture& texture = gl->instanceTextures[gl->instanceTurn];
   gl->instanceTurn = (gl->instanceTurn + 1) % InstanceTextureCount;
@@ -699,10 +702,11 @@ void GlRenderer::UploadInstances() {
   }
   if (texture.rows < rows) {
     texture.rows = std::min(std::max(rows, texture.rows * 2), gl->maxInstanceRows);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, InstanceRowTexels, texture.rows, 0, GL_RGBA, GL_FLOAT,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, InstanceRowTexels, texture.rows, 0, GL_RGBA,
+                 GL_FLOAT, nullptr);
   }
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, InstanceRowTexels, rows, GL_RGBA, GL_FLOAT, instances.data());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, InstanceRowTexels, rows, GL_RGBA, GL_FLOAT,
+                  instances.data());
   glActiveTexture(GL_TEXTURE0);
 }
 

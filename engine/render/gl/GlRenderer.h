@@ -54,7 +54,9 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   // `lacking` is called once, at the end of the first frame with a character that no font has;
   // AddFallbackFont then adds each font that arrives (logged; one that cannot be used is left
   // out), and the texts show those characters from the next frame.
-  void OnLackingCharacters(std::function<void()> lacking) { lackingCharacters = std::move(lacking); }
+  void OnLackingCharacters(std::function<void()> lacking) {
+    lackingCharacters = std::move(lacking);
+  }
   void AddFallbackFont(const std::filesystem::path& file);
 
   // The light's direction of travel, in world space (unit length).
@@ -82,8 +84,8 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   std::vector<CameraEntry> cameras;
   std::vector<Item> items;
   std::vector<int> order;  // the items one camera draws, nearest first
-  std::vector<Pass> passes;  // the frame's cameras that draw, in drawing order
-  std::vector<Batch> batches;  // the passes', each pass's in a run
+  std::vector<Pass> passes;         // the frame's cameras that draw, in drawing order
+  std::vector<Batch> batches;       // the passes', each pass's in a run
   std::vector<Instance> instances;  // the batches', in that order
   int lastWidth = 0;
   int lastHeight = 0;

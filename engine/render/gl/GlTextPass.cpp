@@ -125,7 +125,9 @@ void TextPass::State::UploadAtlas() {
   atlasVersion = font.AtlasVersion();
 }
 
-Font& TextPass::TextFont() { return state->font; }
+Font& TextPass::TextFont() {
+  return state->font;
+}
 
 TextPass::TextPass(const std::filesystem::path& fontFile,
                    const std::vector<std::filesystem::path>& fallbacks)
