@@ -123,13 +123,25 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${PackedAssets}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets ${PackedAssets}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${WHIRLIX_NATIVE_ASSETS} ${PackedAssets}
+  # The music goes beside the pack, as Opus (below): pre.js writes it back as the WAV.
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${PackedAssets}/Audio/Musics/Music.wav
   COMMAND python3 ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py whirlix.data ${PackerArguments}
           --js-output=whirlix-data.js
   DEPENDS ${SourceAssets} ${NativeAssets} ${WhirlixPackedFonts}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Packing the assets into whirlix.data"
   VERBATIM)
-add_custom_target(whirlix_web_data DEPENDS ${CMAKE_BINARY_DIR}/whirlix.data)
+# The music as Opus at 96 kbit/s (0.4 MB for 2.7 MB of WAV); a fixed stream serial keeps the
+# file the same from build to build. scripts/build-web puts it and the WAV in the site's music/.
+find_program(WHIRLIX_OPUSENC opusenc REQUIRED)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/Music.opus
+  COMMAND ${WHIRLIX_OPUSENC} --quiet --bitrate 96 --serial 1
+          ${WHIRLIX_NATIVE_ASSETS}/Audio/Musics/Music.wav ${CMAKE_BINARY_DIR}/Music.opus
+  DEPENDS ${WHIRLIX_NATIVE_ASSETS}/Audio/Musics/Music.wav
+  COMMENT "Encoding the music as Opus"
+  VERBATIM)
+add_custom_target(whirlix_web_data DEPENDS ${CMAKE_BINARY_DIR}/whirlix.data ${CMAKE_BINARY_DIR}/Music.opus)
 
 # ---- 4. the program -------------------------------------------------------------------------
 # whirlix.js defines createWhirlix(options), which the page calls with its canvas and arguments;

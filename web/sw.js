@@ -3,9 +3,10 @@
 //
 // - The page and its small files (index.html, style.css, main.js, the manifest, the icons) are
 //   network first: a new page shows as soon as there is a connection; the copy serves offline.
-// - The build's large files (whirlix.js, whirlix.wasm, whirlix.data) are cache first. They belong
-//   together, so they are kept as one set, in a cache named after the build: when the page is
-//   opened with a connection, the worker asks the server for whirlix.wasm's validators (ETag,
+// - The build's large files (whirlix.js, whirlix.wasm, whirlix.data, the music's Opus) are cache
+//   first. They belong together, so they are kept as one set, in a cache named after the build:
+//   when the page is opened with a connection, the worker asks the server for whirlix.wasm's
+//   validators (ETag,
 //   Last-Modified, length) and, if they changed, downloads the whole new set into a new cache
 //   and drops the old one. The game that is open plays on; the next start has the new build.
 'use strict';
@@ -17,7 +18,7 @@ const BuildPrefix = `${Scheme}-build-`;
 
 const Shell = ['./', 'index.html', 'style.css', 'main.js', 'manifest.webmanifest',
                'icons/whirlix-192.png', 'icons/whirlix-512.png'];
-const Build = ['whirlix.js', 'whirlix.wasm', 'whirlix.data'];
+const Build = ['whirlix.js', 'whirlix.wasm', 'whirlix.data', 'music/Music.opus'];
 const Stamp = 'whirlix.wasm';
 
 function Url(path) {

@@ -23,7 +23,7 @@ function Megabytes(n) {
 
 function DownloadSizes() {
   const rows = [];
-  for (const name of ['whirlix.wasm', 'whirlix.data', 'whirlix.js', 'whirlix-data.js']) {
+  for (const name of ['whirlix.wasm', 'whirlix.data', 'whirlix.js', 'whirlix-data.js', 'music/Music.opus']) {
     const file = path.join(Site, name);
     if (!existsSync(file)) continue;
     const raw = statSync(file).size;

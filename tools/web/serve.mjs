@@ -24,6 +24,8 @@ const MimeTypes = {
   '.data': 'application/octet-stream',
   '.png': 'image/png',
   '.ttf': 'font/ttf',
+  '.opus': 'audio/ogg',
+  '.wav': 'audio/wav',
   '.jpg': 'image/jpeg',
   '.svg': 'image/svg+xml',
   '.ico': 'image/x-icon',

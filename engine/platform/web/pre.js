@@ -1,7 +1,8 @@
 // The page side of the web platform, run before the game's own code (linked with --pre-js).
 //
 // Sections: the data folder (/data on IndexedDB, loaded before main, written back after saves);
-// sound after the first gesture; the back gesture.
+// the music (fetched as Opus and decoded by the browser, before main); sound after the first
+// gesture; the back gesture.
 //
 // What a save means in a browser: the game writes its files into /data, which lives in memory,
 // and every completed save (a folder sync in engine/storage/FileOps) starts a write of /data back
@@ -10,7 +11,7 @@
 // start one as well. `whirlix.flushData()` answers a promise that settles once everything saved
 // so far is in IndexedDB (tests wait on it; `whirlix.dataWrites` counts the completed writes).
 
-/* global Module, FS, IDBFS, addRunDependency, removeRunDependency, AL */
+/* global Module, FS, IDBFS, addRunDependency, removeRunDependency, AL, OfflineAudioContext */
 
 // ---- The data folder ----------------------------------------------------------------------
 Module['whirlixDataFolder'] = '/data';
@@ -90,6 +91,84 @@ if (typeof document !== 'undefined') {
     if (typeof FS !== 'undefined') Module['whirlixWriteData']();
   });
 }
+
+// ---- The music -----------------------------------------------------------------------------
+// The game's music is 2.7 MB as the WAV it loads and 0.4 MB as Opus. The site keeps both in
+// music/ rather than in the pack: the page fetches the Opus file, has the browser decode it, and
+// writes the WAV the game loads before main runs. A browser that cannot fetch or decode it gets
+// the WAV itself. `whirlix.musicSource` says which it was ("opus", "wav" or "none").
+var whirlixMusicFile = '/assets/Audio/Musics/Music.wav';
+
+// 16-bit PCM WAV bytes of a decoded AudioBuffer, its channels interleaved.
+function whirlixWavBytes(audio) {
+  var channels = audio.numberOfChannels, frames = audio.length;
+  var data = frames * channels * 2;
+  var bytes = new DataView(new ArrayBuffer(44 + data));
+  var text = function (at, value) {
+    for (var i = 0; i < value.length; i++) bytes.setUint8(at + i, value.charCodeAt(i));
+  };
+  text(0, 'RIFF');
+  bytes.setUint32(4, 36 + data, true);
+  text(8, 'WAVEfmt ');
+  bytes.setUint32(16, 16, true);
+  bytes.setUint16(20, 1, true);
+  bytes.setUint16(22, channels, true);
+  bytes.setUint32(24, audio.sampleRate, true);
+  bytes.setUint32(28, audio.sampleRate * channels * 2, true);
+  bytes.setUint16(32, channels * 2, true);
+  bytes.setUint16(34, 16, true);
+  text(36, 'data');
+  bytes.setUint32(40, data, true);
+  var samples = [];
+  for (var c = 0; c < channels; c++) samples.push(audio.getChannelData(c));
+  var at = 44;
+  for (var f = 0; f < frames; f++) {
+    for (var k = 0; k < channels; k++) {
+      var sample = Math.max(-1, Math.min(1, samples[k][f]));
+      bytes.setInt16(at, Math.round(sample * 32767), true);
+      at += 2;
+    }
+  }
+  return new Uint8Array(bytes.buffer);
+}
+
+// Started as soon as this script runs, so that the download and the decoding overlap the
+// wasm's and the pack's; main waits for it.
+var whirlixMusic = typeof fetch === 'undefined' || typeof OfflineAudioContext === 'undefined' ? null : (function () {
+  var fetched = function (name) {
+    return fetch('music/' + name).then(function (response) {
+      if (!response.ok) throw new Error(name + ': HTTP ' + response.status);
+      return response.arrayBuffer();
+    });
+  };
+  return fetched('Music.opus').then(function (bytes) {
+    // The game's music is mono at 44.1 kHz; the browser decodes to that rate.
+    return new OfflineAudioContext(1, 1, 44100).decodeAudioData(bytes);
+  }).then(function (audio) {
+    return { source: 'opus', bytes: whirlixWavBytes(audio) };
+  }).catch(function (error) {
+    console.warn('[web] the music could not be decoded (' + error + '); fetching it whole');
+    return fetched('Music.wav').then(function (bytes) {
+      return { source: 'wav', bytes: new Uint8Array(bytes) };
+    });
+  }).catch(function (error) {
+    console.warn('[web] the game plays without its music: ' + error);
+    return { source: 'none', bytes: null };
+  });
+})();
+
+Module['preRun'].push(function whirlixWriteMusic() {
+  if (!whirlixMusic) return;
+  addRunDependency('whirlix-music');
+  whirlixMusic.then(function (music) {
+    if (music.bytes) {
+      FS.mkdirTree(whirlixMusicFile.substring(0, whirlixMusicFile.lastIndexOf('/')));
+      FS.writeFile(whirlixMusicFile, music.bytes);
+    }
+    Module['musicSource'] = music.source;
+    removeRunDependency('whirlix-music');
+  });
+});
 
 // ---- Sound after the first gesture --------------------------------------------------------
 // Browsers start a Web Audio context only from a gesture that counts as one (a key, a click, a
