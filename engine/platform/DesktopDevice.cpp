@@ -22,23 +22,6 @@
 namespace engine {
 namespace {
 
-// A field of a logged intent: name="value", with quotes and backslashes in the value escaped so
-// that a subject or text cannot forge another field.
-std::string FieldText(std::string_view name, std::string_view value) {
-  std::string out(name);
-  out += "=\"";
-  for (char c : value) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
 bool IsDeviceId(std::string_view text) {
   if (text.size() != DesktopDevice::DeviceIdDigits) return false;
   for (char c : text) {
@@ -58,6 +41,21 @@ std::string NewDeviceId() {
 }
 
 }  // namespace
+
+std::string DesktopDevice::LogField(std::string_view name, std::string_view value) {
+  std::string out(name);
+  out += "=\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  out += '"';
+  return out;
+}
 
 DeviceBridge& DeviceBridge::Of(Engine& engine) {
   if (auto* bridge = engine.GetModule<DeviceBridge>()) return *bridge;
@@ -88,9 +86,9 @@ std::string FileUri(std::string_view absolutePath) {
 }
 
 void DesktopDevice::ShareText(std::string_view subject, std::string_view text) {
-  Log::Info("share", "text intent: " + FieldText("type", "text/plain") + " " +
-                         FieldText("action", ActionSend) + " " + FieldText("subject", subject) +
-                         " " + FieldText("text", text));
+  Log::Info("share", "text intent: " + LogField("type", "text/plain") + " " +
+                         LogField("action", ActionSend) + " " + LogField("subject", subject) +
+                         " " + LogField("text", text));
   if (engine.Platform() && engine.Platform()->SetClipboardText(text)) {
     Log::Info("share", "the text is on the clipboard");
   }
@@ -99,10 +97,10 @@ void DesktopDevice::ShareText(std::string_view subject, std::string_view text) {
 void DesktopDevice::ShareImage(std::string_view subject, std::string_view text,
                                std::string_view absoluteName, std::string_view fileType) {
   std::string uri = FileUri(absoluteName);
-  Log::Info("share", "image intent: " + FieldText("type", "image/" + std::string(fileType)) + " " +
-                         FieldText("action", ActionSend) + " " + FieldText("subject", subject) +
-                         " " + FieldText("text", text) + " " + FieldText("stream", uri) + " " +
-                         FieldText("chooser", ChooserTitle));
+  Log::Info("share", "image intent: " + LogField("type", "image/" + std::string(fileType)) + " " +
+                         LogField("action", ActionSend) + " " + LogField("subject", subject) +
+                         " " + LogField("text", text) + " " + LogField("stream", uri) + " " +
+                         LogField("chooser", ChooserTitle));
   if (!engine.Platform()) return;
   if (engine.Platform()->SetClipboardText(text)) Log::Info("share", "the text is on the clipboard");
   // Headless platforms open nothing; a desktop shows the photo in its viewer.

@@ -38,6 +38,10 @@ class DesktopDevice final : public DeviceBridge {
   static constexpr std::string_view DeviceIdFile = "device-id";
   static constexpr std::size_t DeviceIdDigits = 16;
 
+  // A field of a logged share: name="value", with quotes, backslashes and line breaks in the
+  // value escaped so that a subject or text cannot forge another field.
+  static std::string LogField(std::string_view name, std::string_view value);
+
  private:
   // The id kept in the file, or a new one written there; none (logged) when neither works.
   std::optional<std::string> LoadOrMakeDeviceId(const std::filesystem::path& file);

@@ -73,7 +73,8 @@ std::shared_ptr<FileOps> DefaultFileOps() {
   return ops;
 }
 
-void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileOps& files) {
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, FileOps& files,
+                         SyncFolder sync) {
   std::filesystem::path temporary = file;
   temporary += ".tmp";
   auto fail = [&](const char* step) {
@@ -105,7 +106,7 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     errno = savedErrno;
     throw fail("cannot rename");
   }
-  files.FsyncDirectory(file.parent_path());
+  if (sync == SyncFolder::Now) files.FsyncDirectory(file.parent_path());
 }
 
 namespace {

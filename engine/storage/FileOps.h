@@ -56,9 +56,12 @@ void SetFolderSyncHook(FolderSyncHook hook);
 // Replaces `file` with `bytes` the way the settings store writes: a temporary file beside it
 // (`<file>.tmp`), synced, then renamed over it and the folder synced, so that a kill or a power
 // cut leaves the old file or the new one, never half of one. Throws std::runtime_error naming
-// the step that failed and why; the temporary file is removed then and `file` is untouched.
+// the step that failed and why (errno is still the step's); the temporary file is removed then
+// and `file` is untouched. A caller that writes more into the folder and syncs it once at the
+// end says SyncFolder::ByCaller.
+enum class SyncFolder { Now, ByCaller };
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                         FileOps& files = *DefaultFileOps());
+                         FileOps& files = *DefaultFileOps(), SyncFolder sync = SyncFolder::Now);
 
 // What ReadRegularFile found at a path.
 struct FileRead {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -360,28 +361,12 @@ int SettingsStore::CopyAsBackup(const std::filesystem::path& backup) {
   if (read.status != FileRead::Status::Read) return read.error != 0 ? read.error : EIO;
   // Written under a name of its own and renamed, so that a cut-off copy never stands as the
   // backup. The folder is synced once, with the new main file's rename.
-  const std::filesystem::path copy = WithSuffix(backup, ".tmp");
-  int fd;
-  do {
-    fd = ops_->Open(copy, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FileMode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  std::size_t done = 0;
-  int error = 0;
-  while (done < read.bytes.size()) {
-    ssize_t wrote = ops_->Write(fd, read.bytes.data() + done, read.bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      error = wrote < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(wrote);
+  try {
+    WriteFileAtomically(backup, read.bytes, *ops_, SyncFolder::ByCaller);
+  } catch (const std::runtime_error&) {
+    return errno != 0 ? errno : EIO;
   }
-  if (error == 0 && ops_->Fsync(fd) != 0) error = errno;
-  if (ops_->Close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ops_->Rename(copy, backup) != 0) error = errno;
-  if (error != 0) ops_->Unlink(copy);
-  return error;
+  return 0;
 }
 
 SaveResult SettingsStore::Save() {

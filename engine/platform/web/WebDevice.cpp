@@ -14,16 +14,8 @@ namespace {
 // The photo's size limit: a 512 x 512 PNG is well under a megabyte.
 constexpr std::size_t MaxImageBytes = 16 << 20;
 
-// name="value" for the log, quotes and backslashes escaped as the desktop's intent lines have them.
-std::string Field(std::string_view name, std::string_view value) {
-  std::string out(name);
-  out += "=\"";
-  for (char c : value) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c == '\n' ? 'n' : c;
-  }
-  return out + '"';
-}
+// A logged field, escaped as the desktop's share lines are.
+constexpr auto Field = &DesktopDevice::LogField;
 
 }  // namespace
 

@@ -332,6 +332,24 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* da
   return EM_FALSE;
 }
 
+// Puts the page's event handlers on the canvas and the window, or with no `data` takes them off.
+void Listen(const char* canvas, WebPlatform::State* data) {
+  const bool on = data != nullptr;
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, data, EM_TRUE, on ? OnKey : nullptr);
+  emscripten_set_keyup_callback(window, data, EM_TRUE, on ? OnKey : nullptr);
+  emscripten_set_mousedown_callback(canvas, data, EM_TRUE, on ? OnMouse : nullptr);
+  // Up and moves on the whole page: a drag that leaves the canvas still ends.
+  emscripten_set_mouseup_callback(window, data, EM_TRUE, on ? OnMouse : nullptr);
+  emscripten_set_mousemove_callback(canvas, data, EM_TRUE, on ? OnMouse : nullptr);
+  emscripten_set_touchstart_callback(canvas, data, EM_TRUE, on ? OnTouch : nullptr);
+  emscripten_set_touchmove_callback(canvas, data, EM_TRUE, on ? OnTouch : nullptr);
+  emscripten_set_touchend_callback(canvas, data, EM_TRUE, on ? OnTouch : nullptr);
+  emscripten_set_touchcancel_callback(canvas, data, EM_TRUE, on ? OnTouch : nullptr);
+  emscripten_set_blur_callback(window, data, EM_TRUE, on ? OnBlur : nullptr);
+  emscripten_set_visibilitychange_callback(data, EM_TRUE, on ? OnVisibility : nullptr);
+}
+
 }  // namespace
 
 // ---- start and stop --------------------------------------------------------------------------
@@ -368,20 +386,7 @@ WebPlatform::WebPlatform(WebPlatformSettings settings)
                          " pixels");
   }
 
-  const char* canvas = state->canvas.c_str();
-  State* data = state.get();
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, OnKey);
-  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, OnKey);
-  emscripten_set_mousedown_callback(canvas, data, EM_TRUE, OnMouse);
-  // Up and moves on the whole page: a drag that leaves the canvas still ends.
-  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, OnMouse);
-  emscripten_set_mousemove_callback(canvas, data, EM_TRUE, OnMouse);
-  emscripten_set_touchstart_callback(canvas, data, EM_TRUE, OnTouch);
-  emscripten_set_touchmove_callback(canvas, data, EM_TRUE, OnTouch);
-  emscripten_set_touchend_callback(canvas, data, EM_TRUE, OnTouch);
-  emscripten_set_touchcancel_callback(canvas, data, EM_TRUE, OnTouch);
-  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, OnBlur);
-  emscripten_set_visibilitychange_callback(data, EM_TRUE, OnVisibility);
+  Listen(state->canvas.c_str(), state.get());
   EmscriptenVisibilityChangeEvent visibility{};
   if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS)
     state->hidden = visibility.hidden;
@@ -390,20 +395,7 @@ WebPlatform::WebPlatform(WebPlatformSettings settings)
 }
 
 WebPlatform::~WebPlatform() {
-  const char* canvas = state->canvas.c_str();
-  for (const char* target : {EMSCRIPTEN_EVENT_TARGET_WINDOW, canvas}) {
-    emscripten_set_keydown_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_keyup_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousedown_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mouseup_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousemove_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchstart_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchmove_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchend_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchcancel_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_blur_callback(target, nullptr, EM_TRUE, nullptr);
-  }
-  emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+  Listen(state->canvas.c_str(), nullptr);
   whirlix_web_field_close();
   if (state->gl) emscripten_webgl_destroy_context(state->gl);
 }

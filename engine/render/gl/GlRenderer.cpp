@@ -372,7 +372,8 @@ struct GlRenderer::Resources {
     int rows = 0;
   };
   std::array<InstanceTexture, InstanceTextureCount> instanceTextures;
-  int instanceTurn = 0;     // the one this frame writes
+  int instanceTurn = 0;     // the one the next frame writes
+  GLuint frameInstances = 0;  // the one this frame wrote, which its passes read
   int maxInstanceRows = 0;  // the driver's largest texture
   struct Range {  // of the index buffer
     GLint first = 0;
@@ -707,6 +708,7 @@ void GlRenderer::UploadInstances() {
   }
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, InstanceRowTexels, rows, GL_RGBA, GL_FLOAT,
                   instances.data());
+  gl->frameInstances = texture.id;
   glActiveTexture(GL_TEXTURE0);
 }
 
@@ -844,10 +846,8 @@ void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
     if (program->mainTexture >= 0) glUniform1i(program->mainTexture, 0);
     glUniform1i(program->instances, 1);
   }
-  // The frame's instances were written to the texture that UploadInstances has just passed.
-  const int written = (gl->instanceTurn + InstanceTextureCount - 1) % InstanceTextureCount;
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, gl->instanceTextures[written].id);
+  glBindTexture(GL_TEXTURE_2D, gl->frameInstances);
   glActiveTexture(GL_TEXTURE0);
   // No texture goes with the plain program, which is in use from here.
   const Resources::Program* program = &gl->plain;
