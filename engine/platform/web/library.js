@@ -100,6 +100,14 @@ mergeInto(LibraryManager.library, {
     return field;
   },
 
+  // Shows the field centred on (x, y) and focuses it.
+  $whirlixFieldShow__deps: ['$whirlixFieldPlace'],
+  $whirlixFieldShow: function (field, x, y) {
+    field.style.visibility = 'visible';
+    whirlixFieldPlace(field, x, y);
+    field.focus({ preventScroll: true });
+  },
+
   // Centres the field on (x, y), CSS pixels from the canvas's top left.
   $whirlixFieldPlace: function (field, x, y) {
     var canvas = Module['canvas'];
@@ -115,26 +123,21 @@ mergeInto(LibraryManager.library, {
   // In the player's tap on a control that opens the keyboard: shows and focuses the field, so
   // that the phone raises its keyboard (it does only inside a gesture). A field already focused
   // is focused again, for a keyboard the phone had put away.
-  whirlix_web_field_focus__deps: ['$whirlixField', '$whirlixFieldPlace'],
+  whirlix_web_field_focus__deps: ['$whirlixField', '$whirlixFieldShow'],
   whirlix_web_field_focus: function (x, y) {
     var field = whirlixField();
     if (document.activeElement === field) Module['whirlixFieldQuietBlur']();
-    field.style.visibility = 'visible';
-    whirlixFieldPlace(field, x, y);
-    field.focus({ preventScroll: true });
+    whirlixFieldShow(field, x, y);
   },
 
   // The game's keyboard opened with `text`: the field shows it, placed at (x, y) unless it is
   // already focused (a negative point: the canvas's centre), and takes the focus if it has not
   // got it (outside a gesture a phone may then show no keyboard; a desktop's keys reach it).
-  whirlix_web_field_open__deps: ['$whirlixField', '$whirlixFieldPlace'],
+  whirlix_web_field_open__deps: ['$whirlixField', '$whirlixFieldShow'],
   whirlix_web_field_open: function (text, x, y) {
     var field = whirlixField();
     field.value = UTF8ToString(text);
-    if (document.activeElement === field) return;
-    field.style.visibility = 'visible';
-    whirlixFieldPlace(field, x, y);
-    field.focus({ preventScroll: true });
+    if (document.activeElement !== field) whirlixFieldShow(field, x, y);
   },
 
   // The game changed its keyboard's text itself: the field follows.
@@ -205,10 +208,7 @@ mergeInto(LibraryManager.library, {
   whirlix_web_fetch_font: function (installedPath, siteName) {
     var installed = UTF8ToString(installedPath);
     var name = UTF8ToString(siteName);
-    fetch('fonts/' + encodeURIComponent(name)).then(function (response) {
-      if (!response.ok) throw new Error('HTTP ' + response.status);
-      return response.arrayBuffer();
-    }).then(function (bytes) {
+    Module['whirlixFetchBytes']('fonts/' + encodeURIComponent(name)).then(function (bytes) {
       FS.mkdirTree(installed.substring(0, installed.lastIndexOf('/')));
       FS.writeFile(installed, new Uint8Array(bytes));
       Module['ccall']('whirlix_web_font_arrived', null, ['string'], [installed]);

@@ -92,6 +92,14 @@ if (typeof document !== 'undefined') {
   });
 }
 
+// A file of the site, as an ArrayBuffer; fails on an HTTP error too. library.js uses it as well.
+Module['whirlixFetchBytes'] = function (path) {
+  return fetch(path).then(function (response) {
+    if (!response.ok) throw new Error(path + ': HTTP ' + response.status);
+    return response.arrayBuffer();
+  });
+};
+
 // ---- The music -----------------------------------------------------------------------------
 // The game's music is 2.7 MB as the WAV it loads and 0.4 MB as Opus. The site keeps both in
 // music/ rather than in the pack: the page fetches the Opus file, has the browser decode it, and
@@ -135,12 +143,7 @@ function whirlixWavBytes(audio) {
 // Started as soon as this script runs, so that the download and the decoding overlap the
 // wasm's and the pack's; main waits for it.
 var whirlixMusic = typeof fetch === 'undefined' || typeof OfflineAudioContext === 'undefined' ? null : (function () {
-  var fetched = function (name) {
-    return fetch('music/' + name).then(function (response) {
-      if (!response.ok) throw new Error(name + ': HTTP ' + response.status);
-      return response.arrayBuffer();
-    });
-  };
+  var fetched = function (name) { return Module['whirlixFetchBytes']('music/' + name); };
   return fetched('Music.opus').then(function (bytes) {
     // The game's music is mono at 44.1 kHz; the browser decodes to that rate.
     return new OfflineAudioContext(1, 1, 44100).decodeAudioData(bytes);
