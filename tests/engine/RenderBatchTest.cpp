@@ -13,6 +13,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Texture.h"
 #include "support/RenderFixture.h"
 #include "support/TestEngine.h"
 
@@ -136,6 +137,70 @@ TEST_F(RenderBatchTest, HundredsOfMeshesKeepTheirOwnColourAsTheSceneGrowsFromFra
     SCOPED_TRACE(frame);
     expectEveryBox(Frame());
   }
+}
+
+TEST_F(RenderBatchTest, EveryPrimitiveAtEveryLevelDrawnInOneBatchLooksAsWhenDrawnAlone) {
+  // Spheres and cylinders at each level of detail, boxes, quads and a textured box, apart on
+  // the screen: the frame that draws them all (a few batches, the primitives mixed in each) is,
+  // pixel for pixel, what each of them draws alone.
+  engine::Camera& camera = AddCamera({0, 0, -10});
+  camera.clearColor = Color::Gray();
+  engine::Texture2D picture(4, 4);  // transparent black: the textured box draws black
+  struct Shown {
+    const char* mesh;
+    Vector3 at;
+    float size;
+  };
+  const std::vector<Shown> shown = {
+      // The top row's round meshes are at the finest level, the middle row's at the middle one,
+      // the bottom row's at the coarsest.
+      {"Sphere", {-3.5f, 3.5f, 0}, 2.4f}, {"Cylinder", {0, 3.5f, 0}, 2.4f},
+      {"Box", {3.5f, 3.5f, 0}, 1.5f},     {"Sphere", {-4, 0, 0}, 1.2f},
+      {"Cylinder", {-2, 0, 0}, 1.2f},     {"Box", {0, 0, 0}, 1.0f},
+      {"Quad", {2, 0, 0}, 1.0f},          {"Sphere", {4, 0, 0}, 0.6f},
+      {"Cylinder", {-4, -3, 0}, 0.6f},    {"Box", {-2, -3, 0}, 0.6f},
+      {"Sphere", {0, -3, 0}, 0.6f},       {"Quad", {2, -3, 0}, 0.8f},
+      {"Cylinder", {4, -3, 0}, 0.7f},
+  };
+  std::vector<engine::GameObject*> objects;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Shown& s = shown[i];
+    engine::MeshRenderer& mesh =
+        AddMesh(s.mesh, s.at, Vector3::One() * s.size,
+                {0.3f + 0.05f * float(i), 0.9f - 0.05f * float(i), 0.5f, 1});
+    mesh.Transform().SetLocalEulerAngles({20, 30, 0});
+    if (i == 5) mesh.OwnMaterial().mainTexture = &picture;
+    objects.push_back(&mesh.GameObject());
+  }
+  const engine::PixelImage together = Frame();
+  const Color background = together.Pixel(0, 0);  // the clear colour as read back
+  std::vector<int> drawnBy(static_cast<std::size_t>(Size) * Size, -1);
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    SCOPED_TRACE(std::string(shown[i].mesh) + " " + std::to_string(i));
+    for (std::size_t j = 0; j < objects.size(); ++j) objects[j]->SetActive(j == i);
+    const engine::PixelImage alone = Frame();
+    int covered = 0, differing = 0;
+    for (int y = 0; y < Size; ++y) {
+      for (int x = 0; x < Size; ++x) {
+        if (alone.Pixel(x, y) == background) continue;
+        ++covered;
+        drawnBy[static_cast<std::size_t>(y) * Size + x] = int(i);
+        if (!(together.Pixel(x, y) == alone.Pixel(x, y))) ++differing;
+      }
+    }
+    EXPECT_GT(covered, 20);
+    EXPECT_EQ(differing, 0) << "of " << covered << " pixels";
+  }
+  int unexplained = 0;
+  for (int y = 0; y < Size; ++y) {
+    for (int x = 0; x < Size; ++x) {
+      if (!(together.Pixel(x, y) == background) &&
+          drawnBy[static_cast<std::size_t>(y) * Size + x] < 0) {
+        ++unexplained;
+      }
+    }
+  }
+  EXPECT_EQ(unexplained, 0) << "pixels drawn together that no mesh draws alone";
 }
 
 TEST_F(RenderBatchTest, RoundMeshesKeepARoundOutlineAtEverySizeOnScreen) {

@@ -124,6 +124,7 @@ struct Vertex {
   Vector3 position;
   Vector3 normal;
   Vector2 uv = {};  // texture coordinates, (0, 0) at the bottom left of a face
+  float copy = 0;   // which of a batch's meshes the corner is drawn for
 };
 
 // Builds indexed triangles: a corner equal to one already made (position, normal and texture
@@ -252,10 +253,12 @@ constexpr const char* VertexShader = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 uv;
-// One instance per mesh: the meshes of a batch share a primitive and a texture. Each instance
-// is eight texels of the instance texture, 1024 texels to a row (see Instance): the model
-// matrix's columns, the normal matrix's columns (the first one's w says unlit), the colour.
-// The batch's first instance is a uniform, as WebGL 2 has no base instance.
+// Which of the batch's meshes the corner belongs to: the corners of each primitive are stored
+// once per place in a batch (see CopiesPerBatch), and a batch's indices pick each mesh's copy.
+layout(location = 3) in float copy;
+// One instance per mesh: each is eight texels of the instance texture, 1024 texels to a row
+// (see Instance): the model matrix's columns, the normal matrix's columns (the first one's w
+// says unlit), the colour. The batch's first instance is a uniform.
 uniform highp sampler2D instances;
 uniform int firstInstance;
 uniform mat4 viewProjection;
@@ -267,7 +270,7 @@ out vec4 shade;  // the colour, lit
 out vec2 textureUv;
 #endif
 vec4 InstanceTexel(int texel) {
-  int at = (firstInstance + gl_InstanceID) * 8 + texel;
+  int at = (firstInstance + int(copy)) * 8 + texel;
   return texelFetch(instances, ivec2(at & 1023, at >> 10), 0);
 }
 void main() {
@@ -321,6 +324,15 @@ constexpr int InstanceTexels = 8, InstanceRowTexels = 1024;
 constexpr int InstancesPerRow = InstanceRowTexels / InstanceTexels;
 constexpr int InstanceTextureCount = 2;
 
+// A batch draws up to this many meshes with one glDrawElements: the primitives' corners are
+// stored this many times over, each copy marked with its place, so that the meshes of a batch
+// may be any primitives at any level of detail and keep their nearest-first order. (Fewer
+// copies where 16-bit indices cannot reach them all.) A draw costs a software rasteriser
+// behind WebGL (and a phone's driver) far more than the triangles of a small mesh.
+constexpr int MaxCopiesPerBatch = 64;
+// The frame's index buffers, used in turn as the instance textures are.
+constexpr int IndexBufferCount = 2;
+
 // The font the HUD's texts are drawn with, an asset path.
 constexpr const char* FontAsset = "fonts/Hud.ttf";
 
@@ -366,7 +378,19 @@ struct GlRenderer::Resources {
           instances = -1, firstInstance = -1;
   };
   Program plain, textured;
-  GLuint vertexArray = 0, vertexBuffer = 0, indexBuffer = 0, white = 0;
+  GLuint vertexArray = 0, vertexBuffer = 0, white = 0;
+  int copiesPerBatch = 0;  // the copies of the corners in vertexBuffer
+  GLuint cornersPerCopy = 0;
+  // The primitives' own triangles, each index one of the first copy's corners.
+  std::vector<std::uint16_t> primitiveIndices;
+  // Each frame's batches' triangles, written before anything is drawn.
+  struct IndexBuffer {
+    GLuint id = 0;
+    std::size_t capacity = 0;  // in indices
+  };
+  std::array<IndexBuffer, IndexBufferCount> indexBuffers;
+  int indexTurn = 0;        // the one the next frame writes
+  GLuint frameIndices = 0;  // the one this frame wrote
   struct InstanceTexture {
     GLuint id = 0;
     int rows = 0;
@@ -375,7 +399,8 @@ struct GlRenderer::Resources {
   int instanceTurn = 0;     // the one the next frame writes
   GLuint frameInstances = 0;  // the one this frame wrote, which its passes read
   int maxInstanceRows = 0;  // the driver's largest texture
-  struct Range {  // of the index buffer
+  // A primitive's triangles at one level, in primitiveIndices.
+  struct Range {
     GLint first = 0;
     GLsizei count = 0;
   };
@@ -421,14 +446,12 @@ struct GlRenderer::Item {
   int layer;
 };
 
-// A run of a pass's meshes with one primitive, level of detail and texture, drawn as one
-// instanced draw.
+// A run of a pass's meshes with one texture (or none), drawn with one glDrawElements.
 struct GlRenderer::Batch {
-  int firstInstance;  // in the frame's instances
-  int count;
+  int firstInstance;       // in the frame's instances
+  std::size_t firstIndex;  // in the frame's indices
+  GLsizei indexCount;
   const Texture* texture;
-  int primitive;
-  int detail;
 };
 
 // What one camera draws, worked out before anything is drawn so that the frame's instances go
@@ -541,16 +564,27 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   build(Primitive::Sphere, BuildSphere);
   build(Primitive::Quad, BuildQuad);
 
+  // Every primitive's corners, once for each place in a batch.
+  const std::size_t corners = builder.vertices.size();
+  gl->cornersPerCopy = static_cast<GLuint>(corners);
+  // 16-bit indices, short of 0xFFFF: WebGL 2 always restarts the primitive at that index.
+  gl->copiesPerBatch = static_cast<int>(std::min<std::size_t>(MaxCopiesPerBatch, 0xFFFF / corners));
+  std::vector<Vertex> copied;
+  copied.reserve(corners * gl->copiesPerBatch);
+  for (int copy = 0; copy < gl->copiesPerBatch; ++copy) {
+    for (Vertex corner : builder.vertices) {
+      corner.copy = static_cast<float>(copy);
+      copied.push_back(corner);
+    }
+  }
+  gl->primitiveIndices = std::move(builder.indices);
+
   glGenVertexArrays(1, &gl->vertexArray);
   glBindVertexArray(gl->vertexArray);
   glGenBuffers(1, &gl->vertexBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, gl->vertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(builder.vertices.size() * sizeof(Vertex)),
-               builder.vertices.data(), GL_STATIC_DRAW);
-  glGenBuffers(1, &gl->indexBuffer);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl->indexBuffer);  // kept by the vertex array
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(builder.indices.size() * sizeof(std::uint16_t)),
-               builder.indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(copied.size() * sizeof(Vertex)),
+               copied.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<const void*>(offsetof(Vertex, position)));
@@ -560,6 +594,9 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(offsetof(Vertex, copy)));
   glBindVertexArray(0);
   GLint maxTextureSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
@@ -580,7 +617,9 @@ GlRenderer::~GlRenderer() {
   for (auto& [id, picture] : gl->pictures) glDeleteTextures(1, &picture.texture);
   if (gl->white) glDeleteTextures(1, &gl->white);
   if (gl->vertexBuffer) glDeleteBuffers(1, &gl->vertexBuffer);
-  if (gl->indexBuffer) glDeleteBuffers(1, &gl->indexBuffer);
+  for (const Resources::IndexBuffer& buffer : gl->indexBuffers) {
+    if (buffer.id) glDeleteBuffers(1, &buffer.id);
+  }
   for (const Resources::InstanceTexture& texture : gl->instanceTextures) {
     if (texture.id) glDeleteTextures(1, &texture.id);
   }
@@ -637,8 +676,10 @@ void GlRenderer::Render(Engine& engine) {
   passes.clear();
   batches.clear();
   instances.clear();
+  indices.clear();
   for (const CameraEntry& entry : cameras) PreparePass(engine, *entry.camera);
   UploadInstances();
+  UploadIndices();
   for (const Pass& pass : passes) DrawPass(engine, pass);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
@@ -710,6 +751,26 @@ void GlRenderer::UploadInstances() {
                   instances.data());
   gl->frameInstances = texture.id;
   glActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderer::UploadIndices() {
+  if (indices.empty()) return;
+  Resources::IndexBuffer& buffer = gl->indexBuffers[gl->indexTurn];
+  gl->indexTurn = (gl->indexTurn + 1) % IndexBufferCount;
+  // The vertex array keeps the element buffer bound; DrawPass binds this frame's again.
+  glBindVertexArray(gl->vertexArray);
+  if (!buffer.id) glGenBuffers(1, &buffer.id);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.id);
+  if (buffer.capacity < indices.size()) {
+    buffer.capacity = std::max(indices.size(), buffer.capacity * 2);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(buffer.capacity * sizeof(std::uint16_t)), nullptr,
+                 GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0,
+                  static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)), indices.data());
+  glBindVertexArray(0);
+  gl->frameIndices = buffer.id;
 }
 
 std::uint32_t GlRenderer::LayerMaskOf(Engine& engine, const Camera& camera) const {
@@ -786,23 +847,26 @@ void GlRenderer::PreparePass(Engine& engine, const Camera& camera) {
   const std::size_t room = static_cast<std::size_t>(gl->maxInstanceRows) * InstancesPerRow;
   if (instances.size() + order.size() > room) order.resize(room - std::min(room, instances.size()));
 
-  // Runs of meshes in that order with one primitive, level of detail and texture are one batch.
+  // Runs of meshes in that order with one texture, as many as a batch has copies, are one batch:
+  // each mesh's triangles are its primitive's, at its level, in the copy of its place.
   pass.firstBatch = batches.size();
-  std::size_t first = 0;
-  while (first < order.size()) {
-    const Item& lead = items[order[first]];
-    std::size_t end = first + 1;
-    while (end < order.size() && items[order[end]].primitive == lead.primitive &&
-           items[order[end]].detail == lead.detail &&
-           items[order[end]].texture == lead.texture) {
-      ++end;
+  int place = gl->copiesPerBatch;  // the pass's first mesh starts a batch
+  for (int index : order) {
+    const Item& item = items[index];
+    if (place == gl->copiesPerBatch || item.texture != batches.back().texture) {
+      batches.push_back({static_cast<int>(instances.size()), indices.size(), 0, item.texture});
+      place = 0;
     }
-    batches.push_back({static_cast<int>(instances.size() + first), static_cast<int>(end - first),
-                       lead.texture, lead.primitive, lead.detail});
-    first = end;
+    const Resources::Range& range = gl->ranges[item.primitive][item.detail];
+    const auto offset = static_cast<std::uint16_t>(gl->cornersPerCopy * place);
+    for (GLsizei k = 0; k < range.count; ++k) {
+      indices.push_back(static_cast<std::uint16_t>(gl->primitiveIndices[range.first + k] + offset));
+    }
+    batches.back().indexCount += range.count;
+    instances.push_back(item.instance);
+    ++place;
   }
   pass.endBatch = batches.size();
-  for (int index : order) instances.push_back(items[index].instance);
   passes.push_back(pass);
 }
 
@@ -834,6 +898,7 @@ void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
   glBindVertexArray(gl->vertexArray);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl->frameIndices);
   const Color ambient = engine.World().AmbientLight();
   constexpr Vector3 light = LightDirection();
   constexpr Color lightColor = LightColor();
@@ -863,10 +928,8 @@ void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
       bound = batch.texture;
     }
     glUniform1i(program->firstInstance, batch.firstInstance);
-    const Resources::Range& range = gl->ranges[batch.primitive][batch.detail];
-    glDrawElementsInstanced(GL_TRIANGLES, range.count, GL_UNSIGNED_SHORT,
-                            reinterpret_cast<const void*>(range.first * sizeof(std::uint16_t)),
-                            batch.count);
+    glDrawElements(GL_TRIANGLES, batch.indexCount, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(batch.firstIndex * sizeof(std::uint16_t)));
   }
   glBindVertexArray(0);
   glUseProgram(0);

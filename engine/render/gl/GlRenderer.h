@@ -77,6 +77,8 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   void PreparePass(Engine& engine, const Camera& camera);
   // Sends the frame's instances, every pass's, to the instance texture.
   void UploadInstances();
+  // Sends the frame's batches' triangles, every pass's, to an index buffer.
+  void UploadIndices();
   void DrawPass(Engine& engine, const Pass& pass);
   std::uint32_t LayerMaskOf(Engine& engine, const Camera& camera) const;
 
@@ -87,6 +89,7 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   std::vector<Pass> passes;         // the frame's cameras that draw, in drawing order
   std::vector<Batch> batches;       // the passes', each pass's in a run
   std::vector<Instance> instances;  // the batches', in that order
+  std::vector<std::uint16_t> indices;  // the batches' triangles, in that order
   int lastWidth = 0;
   int lastHeight = 0;
   std::optional<std::filesystem::path> screenshot;
