@@ -14,8 +14,18 @@ import { Frame, GameUrl, HeadlessArgs, LaunchBrowser, MenuState, Native, RemoveF
 
 const Sizes = [[1280, 720], [1080, 2340]];
 // Frames counted: after the menu has settled (the splash and the menu's first seconds), over
-// this many more frames.
-const Settle = 300, Counted = 600;
+// this many more frames. With the frame rate unlimited the page runs ahead of the GPU process
+// by a couple of hundred frames at a time and then waits a second or two for it to catch up;
+// a long count takes in many such waits, so that the figure is the GPU process's own rate.
+const Settle = 300, Counted = 1800;
+// The machine's speed drifts from minute to minute with other work; each size is measured in
+// pairs, the browser then the native program, and the ratio is taken pair by pair.
+const Pairs = 3;
+
+function Median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[sorted.length >> 1];
+}
 
 function Megabytes(n) {
   return `${(n / 1048576).toFixed(2)} MB`;
@@ -90,11 +100,17 @@ try {
   for (const t of await StartTimes(browser, server.url)) {
     console.log(`| ${t.visit} | ${t.firstFrame?.toFixed(0)} ms | ${t.menu?.toFixed(0)} ms |`);
   }
-  console.log('\n| frame | browser (SwiftShader) | native off screen (llvmpipe) | ratio |\n|---|---|---|---|');
+  console.log(`\n| frame (median of ${Pairs} pairs, range) | browser (SwiftShader) | native off screen (llvmpipe) | ratio |\n|---|---|---|---|`);
   for (const size of Sizes) {
-    const web = await BrowserFrame(browser, server.url, size);
-    const native = NativeFrame(size);
-    console.log(`| ${size.join(' x ')} | ${web.toFixed(1)} ms | ${native.toFixed(1)} ms | ${(web / native).toFixed(2)} |`);
+    const web = [], native = [], ratio = [];
+    for (let pair = 0; pair < Pairs; ++pair) {
+      web.push(await BrowserFrame(browser, server.url, size));
+      native.push(NativeFrame(size));
+      ratio.push(web[pair] / native[pair]);
+    }
+    const figure = (values, digits, unit) =>
+      `${Median(values).toFixed(digits)}${unit} (${Math.min(...values).toFixed(digits)} to ${Math.max(...values).toFixed(digits)})`;
+    console.log(`| ${size.join(' x ')} | ${figure(web, 1, ' ms')} | ${figure(native, 1, ' ms')} | ${figure(ratio, 2, '')} |`);
   }
   console.log(`\nnative program: ${Native}; ${new Date().toISOString()}`);
 } finally {
