@@ -148,8 +148,22 @@
     setTimeout(() => { loading.hidden = true; }, 400);
   }
 
+  // The music comes as Opus beside the program (0.4 MB, against 2.7 MB as the WAV the game
+  // loads): its download and decoding start with the program's downloads, and the program
+  // writes the WAV before the game starts. Should this fail, the program fetches the WAV.
+  function DecodeMusic() {
+    if (typeof OfflineAudioContext === 'undefined') return undefined;
+    const decoded = fetch('music/Music.opus').then((response) => {
+      if (!response.ok) throw new Error(`music/Music.opus: HTTP ${response.status}`);
+      return response.arrayBuffer();
+    }).then((bytes) => new OfflineAudioContext(1, 1, 44100).decodeAudioData(bytes));
+    decoded.catch(() => {});  // handled by the program, which fetches the WAV instead
+    return decoded;
+  }
+
   async function Start() {
     SetState('loading');
+    const music = DecodeMusic();
     const scriptUrl = new URLSearchParams(location.search).get('script');
     const [wasm, data, script] = await Promise.all([
       Download(Files.wasm),
@@ -167,6 +181,7 @@
       canvas,
       arguments: GameArguments(script !== null),
       wasmBinary: wasm,
+      whirlixMusicAudio: music,
       // The packed assets, already downloaded above, are handed over instead of fetched again.
       getPreloadedPackage: (name) => (name.endsWith(Files.data) ? data : null),
       locateFile: (path) => path,

@@ -141,13 +141,16 @@ function whirlixWavBytes(audio) {
 }
 
 // Started as soon as this script runs, so that the download and the decoding overlap the
-// wasm's and the pack's; main waits for it.
+// wasm's and the pack's; main waits for it. The page may have started the Opus file's download
+// and decoding itself, beside the program's downloads (`whirlixMusicAudio`, a promise of the
+// decoded AudioBuffer); otherwise it starts here.
 var whirlixMusic = typeof fetch === 'undefined' || typeof OfflineAudioContext === 'undefined' ? null : (function () {
   var fetched = function (name) { return Module['whirlixFetchBytes']('music/' + name); };
-  return fetched('Music.opus').then(function (bytes) {
+  var decoded = Module['whirlixMusicAudio'] || fetched('Music.opus').then(function (bytes) {
     // The game's music is mono at 44.1 kHz; the browser decodes to that rate.
     return new OfflineAudioContext(1, 1, 44100).decodeAudioData(bytes);
-  }).then(function (audio) {
+  });
+  return decoded.then(function (audio) {
     return { source: 'opus', bytes: whirlixWavBytes(audio) };
   }).catch(function (error) {
     console.warn('[web] the music could not be decoded (' + error + '); fetching it whole');
