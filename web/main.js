@@ -153,6 +153,7 @@
   // writes the WAV before the game starts. Should this fail, the program fetches the WAV.
   function DecodeMusic() {
     if (typeof OfflineAudioContext === 'undefined') return undefined;
+    // Decoded to the game's own format: mono at 44.1 kHz.
     const decoded = fetch('music/Music.opus').then((response) => {
       if (!response.ok) throw new Error(`music/Music.opus: HTTP ${response.status}`);
       return response.arrayBuffer();

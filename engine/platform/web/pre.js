@@ -11,7 +11,7 @@
 // start one as well. `whirlix.flushData()` answers a promise that settles once everything saved
 // so far is in IndexedDB (tests wait on it; `whirlix.dataWrites` counts the completed writes).
 
-/* global Module, FS, IDBFS, addRunDependency, removeRunDependency, AL, OfflineAudioContext */
+/* global Module, FS, IDBFS, addRunDependency, removeRunDependency, AL */
 
 // ---- The data folder ----------------------------------------------------------------------
 Module['whirlixDataFolder'] = '/data';
@@ -102,8 +102,8 @@ Module['whirlixFetchBytes'] = function (path) {
 
 // ---- The music -----------------------------------------------------------------------------
 // The game's music is 2.7 MB as the WAV it loads and 0.4 MB as Opus. The site keeps both in
-// music/ rather than in the pack: the page fetches the Opus file, has the browser decode it, and
-// writes the WAV the game loads before main runs. A browser that cannot fetch or decode it gets
+// music/ rather than in the pack: the page fetches the Opus file and has the browser decode it,
+// and this writes the WAV the game loads before main runs. A browser that cannot fetch or decode it gets
 // the WAV itself. `whirlix.musicSource` says which it was ("opus", "wav" or "none").
 var whirlixMusicFile = '/assets/Audio/Musics/Music.wav';
 
@@ -140,21 +140,16 @@ function whirlixWavBytes(audio) {
   return new Uint8Array(bytes.buffer);
 }
 
-// Started as soon as this script runs, so that the download and the decoding overlap the
-// wasm's and the pack's; main waits for it. The page may have started the Opus file's download
-// and decoding itself, beside the program's downloads (`whirlixMusicAudio`, a promise of the
-// decoded AudioBuffer); otherwise it starts here.
-var whirlixMusic = typeof fetch === 'undefined' || typeof OfflineAudioContext === 'undefined' ? null : (function () {
-  var fetched = function (name) { return Module['whirlixFetchBytes']('music/' + name); };
-  var decoded = Module['whirlixMusicAudio'] || fetched('Music.opus').then(function (bytes) {
-    // The game's music is mono at 44.1 kHz; the browser decodes to that rate.
-    return new OfflineAudioContext(1, 1, 44100).decodeAudioData(bytes);
-  });
+// The page starts the Opus file's download and decoding beside the program's own downloads
+// (main.js) and hands over the decoding (`whirlixMusicAudio`, a promise of the AudioBuffer);
+// main waits for it. Without one, or when it fails, the WAV itself is fetched.
+var whirlixMusic = typeof fetch === 'undefined' ? null : (function () {
+  var decoded = Module['whirlixMusicAudio'] || Promise.reject(new Error('no Opus decoding'));
   return decoded.then(function (audio) {
     return { source: 'opus', bytes: whirlixWavBytes(audio) };
   }).catch(function (error) {
     console.warn('[web] the music could not be decoded (' + error + '); fetching it whole');
-    return fetched('Music.wav').then(function (bytes) {
+    return Module['whirlixFetchBytes']('music/Music.wav').then(function (bytes) {
       return { source: 'wav', bytes: new Uint8Array(bytes) };
     });
   }).catch(function (error) {

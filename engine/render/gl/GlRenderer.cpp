@@ -254,7 +254,7 @@ layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 uv;
 // Which of the batch's meshes the corner belongs to: the corners of each primitive are stored
-// once per place in a batch (see CopiesPerBatch), and a batch's indices pick each mesh's copy.
+// once per place in a batch (see MaxCopiesPerBatch), and a batch's indices pick each mesh's copy.
 layout(location = 3) in float copy;
 // One instance per mesh: each is eight texels of the instance texture, 1024 texels to a row
 // (see Instance): the model matrix's columns, the normal matrix's columns (the first one's w
