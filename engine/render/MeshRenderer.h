@@ -3,7 +3,8 @@
 // scene's light. Each primitive fits the unit cube around its local origin before `size`
 // scales it and `center` moves it (both in the object's local units):
 //   "Box"       a cube of side 1;
-//   "Cylinder"  upright (along y), diameter 1, height 1;
+//   "Cylinder"  upright (along y), diameter 1, height 1; with a `bore` (the diameter of a hole
+//               down its axis, 0 to 1 of its own) it is a tube, its top and bottom rings;
 //   "Sphere"    diameter 1;
 //   "Quad"      a 1 x 1 square in the xy plane, seen from -z (facing a camera that looks +z).
 //
@@ -29,6 +30,7 @@ class MeshRenderer final : public Component {
     visitor.Field("material", material);
     visitor.Field("size", size);
     visitor.Field("center", center);
+    visitor.Field("bore", bore);
   }
 
   // The shared material resource named by `material`; null when none is named or it cannot be
@@ -54,6 +56,10 @@ class MeshRenderer final : public Component {
   std::string material;
   Vector3 size = Vector3::One();
   Vector3 center = Vector3::Zero();
+  // A cylinder's hole, as a share of its diameter: 0 is solid, 1 leaves nothing. Discs stacked
+  // to paint rings (a road around an infield) are tubes whose holes the disc above covers, so
+  // that each pixel is drawn once and not once for every disc under it.
+  float bore = 0;
 
  private:
   std::optional<Material> own;

@@ -1,6 +1,7 @@
 // The GL renderer drawing many meshes at once: meshes sharing a primitive go to the GPU
 // together, each with its own placement, colour and light, and round meshes are drawn with
-// fewer triangles the smaller they are on screen without losing their round outline.
+// fewer triangles the smaller they are on screen without losing their round outline. A
+// cylinder with a bore is a ring with a round hole.
 
 #include <algorithm>
 #include <cmath>
@@ -150,17 +151,27 @@ TEST_F(RenderBatchTest, EveryPrimitiveAtEveryLevelDrawnInOneBatchLooksAsWhenDraw
     const char* mesh;
     Vector3 at;
     float size;
+    float bore = 0;
   };
   const std::vector<Shown> shown = {
       // The top row's round meshes are at the finest level, the middle row's at the middle one,
       // the bottom row's at the coarsest.
-      {"Sphere", {-3.5f, 3.5f, 0}, 2.4f}, {"Cylinder", {0, 3.5f, 0}, 2.4f},
-      {"Box", {3.5f, 3.5f, 0}, 1.5f},     {"Sphere", {-4, 0, 0}, 1.2f},
-      {"Cylinder", {-2, 0, 0}, 1.2f},     {"Box", {0, 0, 0}, 1.0f},
-      {"Quad", {2, 0, 0}, 1.0f},          {"Sphere", {4, 0, 0}, 0.6f},
-      {"Cylinder", {-4, -3, 0}, 0.6f},    {"Box", {-2, -3, 0}, 0.6f},
-      {"Sphere", {0, -3, 0}, 0.6f},       {"Quad", {2, -3, 0}, 0.8f},
+      {"Sphere", {-3.5f, 3.5f, 0}, 2.4f},
+      {"Cylinder", {0, 3.5f, 0}, 2.4f},
+      {"Box", {3.5f, 3.5f, 0}, 1.5f},
+      {"Sphere", {-4, 0, 0}, 1.2f},
+      {"Cylinder", {-2, 0, 0}, 1.2f},
+      {"Box", {0, 0, 0}, 1.0f},
+      {"Quad", {2, 0, 0}, 1.0f},
+      {"Sphere", {4, 0, 0}, 0.6f},
+      {"Cylinder", {-4, -3, 0}, 0.6f},
+      {"Box", {-2, -3, 0}, 0.6f},
+      {"Sphere", {0, -3, 0}, 0.6f},
+      {"Quad", {2, -3, 0}, 0.8f},
       {"Cylinder", {4, -3, 0}, 0.7f},
+      // Bored cylinders at the middle and coarsest levels, in a batch with solid ones.
+      {"Cylinder", {-4.5f, -5, 0}, 1.2f, 0.5f},
+      {"Cylinder", {-1.5f, -5, 0}, 0.6f, 0.7f},
   };
   std::vector<engine::GameObject*> objects;
   for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -169,6 +180,7 @@ TEST_F(RenderBatchTest, EveryPrimitiveAtEveryLevelDrawnInOneBatchLooksAsWhenDraw
         AddMesh(s.mesh, s.at, Vector3::One() * s.size,
                 {0.3f + 0.05f * float(i), 0.9f - 0.05f * float(i), 0.5f, 1});
     mesh.Transform().SetLocalEulerAngles({20, 30, 0});
+    mesh.bore = s.bore;
     if (i == 5) mesh.OwnMaterial().mainTexture = &picture;
     objects.push_back(&mesh.GameObject());
   }
@@ -204,9 +216,9 @@ TEST_F(RenderBatchTest, EveryPrimitiveAtEveryLevelDrawnInOneBatchLooksAsWhenDraw
 }
 
 TEST_F(RenderBatchTest, RoundMeshesKeepARoundOutlineAtEverySizeOnScreen) {
-  // A sphere, and a flat cylinder turned to face the camera, centred in the view at sizes from
-  // filling most of it to a few pixels across: the outline stays within about a pixel and a half
-  // of the true circle in every direction.
+  // A sphere, and a flat cylinder turned to face the camera, solid or bored, centred in the view
+  // at sizes from filling most of it to a few pixels across: the outline, and the hole's edge,
+  // stay within about a pixel and a half of the true circles in every direction.
   AddCamera({0, 0, 0});
   constexpr float Distance = 10;
   // Pixels per unit of tan(angle) off the axis: half the screen over tan(30 degrees).
@@ -214,10 +226,14 @@ TEST_F(RenderBatchTest, RoundMeshesKeepARoundOutlineAtEverySizeOnScreen) {
   struct Case {
     const char* mesh;
     float radiusPixels;
+    float bore = 0;  // a cylinder's: its hole is round too, at this share of the radius
   };
-  for (Case shown : {Case{"Sphere", 110}, Case{"Sphere", 40}, Case{"Sphere", 18}, Case{"Sphere", 7},
-                     Case{"Cylinder", 110}, Case{"Cylinder", 40}, Case{"Cylinder", 18}, Case{"Cylinder", 7}}) {
-    SCOPED_TRACE(std::string(shown.mesh) + " of radius " + std::to_string(shown.radiusPixels) + " px");
+  for (Case shown :
+       {Case{"Sphere", 110}, Case{"Sphere", 40}, Case{"Sphere", 18}, Case{"Sphere", 7},
+        Case{"Cylinder", 110}, Case{"Cylinder", 40}, Case{"Cylinder", 18}, Case{"Cylinder", 7},
+        Case{"Cylinder", 110, 0.5f}, Case{"Cylinder", 40, 0.7f}, Case{"Cylinder", 18, 0.4f}}) {
+    SCOPED_TRACE(std::string(shown.mesh) + " of radius " + std::to_string(shown.radiusPixels) +
+                 " px, bore " + std::to_string(shown.bore));
     const bool sphere = std::string(shown.mesh) == "Sphere";
     // The sphere's outline is the cone of sight lines touching it; the disc's face lies at the
     // distance less half its thickness.
@@ -228,23 +244,62 @@ TEST_F(RenderBatchTest, RoundMeshesKeepARoundOutlineAtEverySizeOnScreen) {
         ? AddMesh("Sphere", {0, 0, Distance}, Vector3::One() * (2 * radius), Color::White())
         : AddMesh("Cylinder", {0, 0, Distance}, {2 * radius, Thickness, 2 * radius}, Color::White());
     if (!sphere) mesh.Transform().SetLocalEulerAngles({90, 0, 0});
+    mesh.bore = shown.bore;
 
     engine::PixelImage image = Frame();
-    float worst = 0;
+    // From the centre outwards: the hole's edge (at the centre when there is none), then the
+    // outline.
+    const float hole = shown.bore * shown.radiusPixels;
+    float worstHole = 0, worst = 0;
     for (int step = 0; step < 90; ++step) {
       const float angle = 2 * engine::Mathf::Pi * float(step) / 90;
-      float edge = 0;
+      float inner = -1, edge = 0;
       for (float t = 0; t < Size / 2; t += 0.05f) {
         const int x = int(std::floor(Size / 2 + t * std::cos(angle)));
         const int y = int(std::floor(Size / 2 + t * std::sin(angle)));
-        if (!Covered(image.Pixel(x, y))) break;
+        if (!Covered(image.Pixel(x, y))) {
+          if (inner < 0) continue;
+          break;
+        }
+        if (inner < 0) inner = t;
         edge = t;
       }
+      worstHole = std::max(worstHole, std::abs(std::max(inner, 0.0f) - hole));
       worst = std::max(worst, std::abs(edge - shown.radiusPixels));
     }
+    EXPECT_LE(worstHole, 1.5f);
     EXPECT_LE(worst, 1.5f);
     game->World().DestroyImmediate(mesh.GameObject());
   }
+}
+
+TEST_F(RenderBatchTest, ADiscOverARingWhoseHoleItCoversLeavesNoGap) {
+  // How a track paints its bands: a disc lying over a larger ring whose hole is a little
+  // smaller than the disc. Seen from the front, the disc shows inside its outline, the ring
+  // outside it, and the background nowhere inside the ring's outline.
+  AddCamera({0, 0, 0});
+  const Color disc{0.9f, 0.2f, 0.2f, 1}, ring{0.2f, 0.3f, 0.9f, 1};
+  engine::MeshRenderer& front = AddMesh("Cylinder", {0, 0, 9.9f}, {2, 0.01f, 2}, disc);
+  engine::MeshRenderer& back = AddMesh("Cylinder", {0, 0, 10}, {4, 0.01f, 4}, ring);
+  back.bore = 1.9f / 4;
+  for (engine::MeshRenderer* mesh : {&front, &back})
+    mesh->Transform().SetLocalEulerAngles({90, 0, 0});
+  const engine::PixelImage image = Frame();
+  const float focal = Size * 0.5f / std::tan(30 * engine::Mathf::Deg2Rad);
+  const float discPixels = 1 * focal / 9.9f, ringPixels = 2 * focal / 10;
+  int gaps = 0, wrong = 0;
+  for (int y = 0; y < Size; ++y) {
+    for (int x = 0; x < Size; ++x) {
+      const float r = std::hypot(x + 0.5f - Size / 2, y + 0.5f - Size / 2);
+      if (r > ringPixels - 1.5f) continue;
+      const Color pixel = image.Pixel(x, y);
+      if (!Covered(pixel)) ++gaps;
+      if (r < discPixels - 1.5f && !(pixel.r > pixel.b)) ++wrong;
+      if (r > discPixels + 1.5f && !(pixel.b > pixel.r)) ++wrong;
+    }
+  }
+  EXPECT_EQ(gaps, 0);
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -110,7 +110,14 @@ float BoundingRadius(const Matrix& m) {
 
 // ---- primitives ------------------------------------------------------------------------------
 
-enum class Primitive { Box, Cylinder, Sphere, Quad, Count };
+// Tube is no name of its own: it is what a cylinder with a bore draws.
+enum class Primitive { Box, Cylinder, Sphere, Quad, Tube, Count };
+
+// Round primitives come in levels of detail (see Detail).
+bool IsRound(Primitive primitive) {
+  return primitive == Primitive::Cylinder || primitive == Primitive::Sphere ||
+         primitive == Primitive::Tube;
+}
 
 std::optional<Primitive> PrimitiveNamed(std::string_view name) {
   if (name == "Box") return Primitive::Box;
@@ -123,18 +130,25 @@ std::optional<Primitive> PrimitiveNamed(std::string_view name) {
 struct Vertex {
   Vector3 position;
   Vector3 normal;
-  Vector2 uv = {};  // texture coordinates, (0, 0) at the bottom left of a face
-  float copy = 0;   // which of a batch's meshes the corner is drawn for
+  Vector2 uv = {};   // texture coordinates, (0, 0) at the bottom left of a face
+  float onBore = 0;  // 1 for a tube's corners on its hole, made at the rim (see BuildTube)
+  float copy = 0;    // which of a batch's meshes the corner is drawn for
 };
 
-// Builds indexed triangles: a corner equal to one already made (position, normal and texture
-// coordinates) is shared, so the driver shades it once for all the triangles around it.
+// Builds indexed triangles: a corner equal to one already made (position, normal, texture
+// coordinates and bore flag) is shared, so the driver shades it once for all the triangles
+// around it.
 class MeshBuilder {
  public:
   // Adds a triangle wound so that Cross(b - a, c - a) points along `outward` (the renderer's
   // front-face rule), whatever order the corners come in.
   void Triangle(Vertex a, Vertex b, Vertex c, Vector3 outward) {
-    Vector3 facing = Vector3::Cross(b.position - a.position, c.position - a.position);
+    // A corner on a tube's hole faces the way it does at any bore; half is as good as any.
+    auto at = [](const Vertex& v) {
+      float across = v.onBore > 0 ? 0.5f : 1.0f;
+      return Vector3{v.position.x * across, v.position.y, v.position.z * across};
+    };
+    Vector3 facing = Vector3::Cross(at(b) - at(a), at(c) - at(a));
     if (facing.SqrMagnitude() < 1e-12f) return;  // degenerate (a pole of the sphere)
     if (Vector3::Dot(facing, outward) < 0) std::swap(b, c);
     for (const Vertex& corner : {a, b, c}) indices.push_back(IndexOf(corner));
@@ -154,9 +168,10 @@ class MeshBuilder {
 
  private:
   std::uint16_t IndexOf(const Vertex& corner) {
-    using Key = std::array<float, 8>;
-    const Key key{corner.position.x, corner.position.y, corner.position.z, corner.normal.x,
-                  corner.normal.y,   corner.normal.z,   corner.uv.x,       corner.uv.y};
+    using Key = std::array<float, 9>;
+    const Key key{corner.position.x, corner.position.y, corner.position.z,
+                  corner.normal.x,   corner.normal.y,   corner.normal.z,
+                  corner.uv.x,       corner.uv.y,       corner.onBore};
     auto [found, added] = known.try_emplace(key, static_cast<std::uint16_t>(vertices.size()));
     if (added) {
       if (vertices.size() >= 0xFFFF) throw std::logic_error("GlRenderer: too many primitive corners");
@@ -164,7 +179,7 @@ class MeshBuilder {
     }
     return found->second;
   }
-  std::map<std::array<float, 8>, std::uint16_t> known;
+  std::map<std::array<float, 9>, std::uint16_t> known;
 };
 
 // Round primitives come in levels of detail, finest first: a level's segments around, and the
@@ -223,6 +238,35 @@ void BuildCylinder(MeshBuilder& builder, Detail detail) {
   }
 }
 
+// A cylinder with a hole down its axis: the outer wall as the cylinder's, the hole's wall facing
+// the axis, and rings at the top and bottom. The corners on the hole are made at the rim and
+// flagged; the vertex shader draws them in to the mesh's bore, so one tube serves every bore.
+void BuildTube(MeshBuilder& builder, Detail detail) {
+  auto bored = [](Vertex corner) {
+    corner.onBore = 1;
+    return corner;
+  };
+  const int n = detail.segments;
+  const Vector3 top = Vector3::Up(), bottom = Vector3::Down();
+  for (int i = 0; i < n; ++i) {
+    Vector3 a0 = Around(i, n, 0.5f, -0.5f), a1 = Around(i, n, 0.5f, 0.5f);
+    Vector3 b0 = Around(i + 1, n, 0.5f, -0.5f), b1 = Around(i + 1, n, 0.5f, 0.5f);
+    Vector3 na = Around(i, n, 1, 0), nb = Around(i + 1, n, 1, 0);
+    Vector3 outward = (na + nb).Normalized();
+    float ua = float(i) / n, ub = float(i + 1) / n;
+    builder.Triangle({a0, na, {ua, 0}}, {b0, nb, {ub, 0}}, {b1, nb, {ub, 1}}, outward);
+    builder.Triangle({a0, na, {ua, 0}}, {b1, nb, {ub, 1}}, {a1, na, {ua, 1}}, outward);
+    builder.Triangle(bored({a0, -na, {ua, 0}}), bored({b0, -nb, {ub, 0}}),
+                     bored({b1, -nb, {ub, 1}}), -outward);
+    builder.Triangle(bored({a0, -na, {ua, 0}}), bored({b1, -nb, {ub, 1}}),
+                     bored({a1, -na, {ua, 1}}), -outward);
+    builder.Triangle({a1, top}, {b1, top}, bored({b1, top}), top);
+    builder.Triangle({a1, top}, bored({b1, top}), bored({a1, top}), top);
+    builder.Triangle({a0, bottom}, {b0, bottom}, bored({b0, bottom}), bottom);
+    builder.Triangle({a0, bottom}, bored({b0, bottom}), bored({a0, bottom}), bottom);
+  }
+}
+
 void BuildSphere(MeshBuilder& builder, Detail detail) {
   auto point = [detail](int stack, int segment) {
     float polar = Mathf::Pi * stack / detail.stacks;
@@ -256,9 +300,12 @@ layout(location = 2) in vec2 uv;
 // Which of the batch's meshes the corner belongs to: the corners of each primitive are stored
 // once per place in a batch (see MaxCopiesPerBatch), and a batch's indices pick each mesh's copy.
 layout(location = 3) in float copy;
+// 1 for a tube's corners on its hole, which are made at the rim (see BuildTube).
+layout(location = 4) in float onBore;
 // One instance per mesh: each is eight texels of the instance texture, 1024 texels to a row
 // (see Instance): the model matrix's columns, the normal matrix's columns (the first one's w
-// says unlit), the colour. The batch's first instance is a uniform.
+// says unlit, the second's is a tube's bore), the colour. The batch's first instance is a
+// uniform.
 uniform highp sampler2D instances;
 uniform int firstInstance;
 uniform mat4 viewProjection;
@@ -275,8 +322,8 @@ vec4 InstanceTexel(int texel) {
 }
 void main() {
   mat4 model = mat4(InstanceTexel(0), InstanceTexel(1), InstanceTexel(2), InstanceTexel(3));
-  vec4 normal0 = InstanceTexel(4);
-  mat3 normalMatrix = mat3(normal0.xyz, InstanceTexel(5).xyz, InstanceTexel(6).xyz);
+  vec4 normal0 = InstanceTexel(4), normal1 = InstanceTexel(5);
+  mat3 normalMatrix = mat3(normal0.xyz, normal1.xyz, InstanceTexel(6).xyz);
   vec4 color = InstanceTexel(7);
   vec3 lighting = vec3(1.0);
   if (normal0.w < 0.5) {
@@ -287,7 +334,8 @@ void main() {
 #ifdef TEXTURED
   textureUv = uv;
 #endif
-  gl_Position = viewProjection * model * vec4(position, 1.0);
+  float across = mix(1.0, normal1.w, onBore);
+  gl_Position = viewProjection * model * vec4(position.x * across, position.y, position.z * across, 1.0);
 }
 )";
 
@@ -432,7 +480,8 @@ struct GlRenderer::Resources {
 // What the vertex shader reads per mesh, laid out as its eight texels of the instance texture.
 struct GlRenderer::Instance {
   Matrix model;
-  std::array<float, 12> normalMatrix;  // its columns' fourth floats are 0, but the first's is unlit
+  // Its columns' fourth floats are 0, but the first's is unlit and the second's a tube's bore.
+  std::array<float, 12> normalMatrix;
   Color color;
 };
 
@@ -547,7 +596,7 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
 
   MeshBuilder builder;
   auto build = [&](Primitive primitive, void (*make)(MeshBuilder&, Detail)) {
-    const bool round = primitive == Primitive::Cylinder || primitive == Primitive::Sphere;
+    const bool round = IsRound(primitive);
     for (int level = 0; level < DetailLevels; ++level) {
       Resources::Range& range = gl->ranges[static_cast<int>(primitive)][level];
       if (!round && level > 0) {
@@ -563,6 +612,7 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   build(Primitive::Cylinder, BuildCylinder);
   build(Primitive::Sphere, BuildSphere);
   build(Primitive::Quad, BuildQuad);
+  build(Primitive::Tube, BuildTube);
 
   // Every primitive's corners, once for each place in a batch.
   const std::size_t corners = builder.vertices.size();
@@ -597,6 +647,9 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<const void*>(offsetof(Vertex, copy)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(offsetof(Vertex, onBore)));
   glBindVertexArray(0);
   GLint maxTextureSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
@@ -652,10 +705,13 @@ void GlRenderer::Gather(Engine& engine) {
     } else if (auto* mesh = dynamic_cast<MeshRenderer*>(&component)) {
       std::optional<Primitive> primitive = PrimitiveNamed(mesh->mesh);
       if (!primitive) return;
+      const float bore = mesh->bore > 0 ? std::min(mesh->bore, 1.0f) : 0.0f;  // NaN: solid
+      if (*primitive == Primitive::Cylinder && bore > 0) primitive = Primitive::Tube;
       MeshRenderer::Look look = mesh->DrawnLook();
       Matrix model = ModelMatrix(mesh->Transform(), mesh->center, mesh->size);
       Instance instance{model, NormalMatrix(model), look.color};
       instance.normalMatrix[3] = look.unlit ? 1.0f : 0.0f;
+      if (*primitive == Primitive::Tube) instance.normalMatrix[7] = bore;
       items.push_back({instance, BoundingRadius(model), 0, look.texture,
                        static_cast<int>(*primitive), 0, mesh->GameObject().Layer()});
     } else if (auto* text = dynamic_cast<TextMesh*>(&component)) {
@@ -832,8 +888,7 @@ void GlRenderer::PreparePass(Engine& engine, const Camera& camera) {
     const float radiusPixels = camera.orthographic
                                    ? item.radius * pixelsPerUnit
                                    : item.radius * pixelsPerUnit / std::max(depth, camera.nearClipPlane);
-    const bool round = item.primitive == int(Primitive::Cylinder) || item.primitive == int(Primitive::Sphere);
-    item.detail = round ? DetailFor(radiusPixels) : 0;
+    item.detail = IsRound(static_cast<Primitive>(item.primitive)) ? DetailFor(radiusPixels) : 0;
     order.push_back(static_cast<int>(i));
   }
   std::sort(order.begin(), order.end(), [this](int a, int b) {
