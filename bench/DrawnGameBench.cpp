@@ -274,7 +274,8 @@ constexpr int TimedFrames = 600;
 // at 1280 x 720: the engine's whole frame (input, physics, updates, the renderer's drawing of
 // every camera, its particles and texts) and the GPU's work on it. The iterations are the 600
 // frames themselves, each timed on its own (manual time); `median_ms` is their median, the
-// benchmark's time their mean.
+// benchmark's time their mean. `fragments_per_pixel` counts, in one more frame, the mesh
+// fragments each pixel was given.
 void DrawnFrame(benchmark::State& state) {
   std::string why;
   // Made before the game and so gone after it: the renderer frees its GL objects first.
@@ -313,6 +314,16 @@ void DrawnFrame(benchmark::State& state) {
   state.counters["p90_ms"] = Quantile(frames, 0.9);
   state.counters["max_ms"] = frames.back();
   state.counters["frames"] = static_cast<double>(frames.size());
+  // How often a pixel is drawn, on average: the cost of hidden fragments, which a software
+  // rasteriser and a phone's GPU both pay.
+  renderer.CountFragments(true);
+  game.engine.RunFrame();
+  const engine::PixelImage counted = renderer.ReadPixels();
+  renderer.CountFragments(false);
+  double fragments = 0;
+  for (std::size_t i = 0; i < counted.rgba.size(); i += 4) fragments += counted.rgba[i];
+  if (!counted.Empty())
+    state.counters["fragments_per_pixel"] = fragments / (double(counted.width) * counted.height);
   SceneCounts counts = CountScene(game.engine);
   state.counters["cameras"] = counts.cameras;
   state.counters["meshes"] = counts.meshes;

@@ -302,5 +302,31 @@ TEST_F(RenderBatchTest, ADiscOverARingWhoseHoleItCoversLeavesNoGap) {
   EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(RenderBatchTest, CountingFragmentsShowsHowOftenEachPixelIsDrawn) {
+  // Three quads, each nearer and smaller than the last, so that the depth test hides parts of
+  // the two behind: counted, the centre was drawn three times, the rings around it twice and
+  // once, and the rest not at all; the colours come back when counting stops.
+  AddCamera({0, 0, 0});
+  for (int i = 0; i < 3; ++i) {
+    AddMesh("Quad", {0, 0, 10.0f - float(i)},
+            Vector3::One() * (3.0f - float(i)) * (1 - 0.1f * float(i)), Color::White());
+  }
+  renderer->CountFragments(true);
+  const engine::PixelImage counted = Frame();
+  renderer->CountFragments(false);
+  const engine::PixelImage shown = Frame();
+  const float focal = Size * 0.5f / std::tan(30 * engine::Mathf::Deg2Rad);
+  struct Probe {
+    float offset;  // from the centre, in units at the far quad's distance
+    int count;
+  };
+  for (Probe probe : {Probe{0, 3}, Probe{0.75f, 2}, Probe{1.25f, 1}, Probe{2.0f, 0}}) {
+    SCOPED_TRACE("at " + std::to_string(probe.offset));
+    const int x = Size / 2 + int(probe.offset * focal / 10);
+    EXPECT_EQ(std::lround(counted.Pixel(x, Size / 2).r * 255), probe.count);
+    EXPECT_EQ(Covered(shown.Pixel(x, Size / 2)), probe.count > 0);
+  }
+}
+
 }  // namespace
 }  // namespace whirlix::enginetest

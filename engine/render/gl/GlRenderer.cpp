@@ -347,7 +347,9 @@ uniform sampler2D mainTexture;
 #endif
 out vec4 fragColor;
 void main() {
-#ifdef TEXTURED
+#if defined(COUNTING)
+  fragColor = vec4(1.0 / 255.0, 0.0, 0.0, 0.0);  // one more fragment (see CountFragments)
+#elif defined(TEXTURED)
   fragColor = shade * texture(mainTexture, textureUv);
 #else
   fragColor = shade;
@@ -426,6 +428,7 @@ struct GlRenderer::Resources {
           instances = -1, firstInstance = -1;
   };
   Program plain, textured;
+  Program counting;  // every fragment adds one to the red channel (see CountFragments)
   GLuint vertexArray = 0, vertexBuffer = 0, white = 0;
   int copiesPerBatch = 0;  // the copies of the corners in vertexBuffer
   GLuint cornersPerCopy = 0;
@@ -579,7 +582,9 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   if (!gl::HasRequiredVersion()) {
     throw std::runtime_error("GlRenderer: needs OpenGL 3.3 or WebGL 2");
   }
-  for (auto [program, defines] : {std::pair{&gl->plain, ""}, {&gl->textured, "#define TEXTURED\n"}}) {
+  for (auto [program, defines] : {std::pair{&gl->plain, ""},
+                                  {&gl->textured, "#define TEXTURED\n"},
+                                  {&gl->counting, "#define COUNTING\n"}}) {
     const std::string vertex = std::string(defines) + VertexShader;
     const std::string fragment = std::string(defines) + FragmentShader;
     program->id = gl::BuildProgram("GlRenderer", vertex.c_str(), fragment.c_str());
@@ -677,7 +682,7 @@ GlRenderer::~GlRenderer() {
     if (texture.id) glDeleteTextures(1, &texture.id);
   }
   if (gl->vertexArray) glDeleteVertexArrays(1, &gl->vertexArray);
-  for (GLuint program : {gl->plain.id, gl->textured.id}) {
+  for (GLuint program : {gl->plain.id, gl->textured.id, gl->counting.id}) {
     if (program) glDeleteProgram(program);
   }
 }
@@ -939,25 +944,32 @@ void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
   if (camera.clearDepthOnly) {
     glClear(GL_DEPTH_BUFFER_BIT);
   } else {
-    Color clear = camera.clearColor;
+    Color clear = countingFragments ? Color{0, 0, 0, 0} : camera.clearColor;
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
 
   glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  // Counting, every fragment passes and adds its one.
+  glDepthFunc(countingFragments ? GL_ALWAYS : GL_LESS);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   // The primitives wind front faces counter-clockwise in the world's own axes; the view
   // matrix's z flip mirrors them, so GL sees them clockwise.
   glFrontFace(GL_CW);
-  glDisable(GL_BLEND);
+  if (countingFragments) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+  } else {
+    glDisable(GL_BLEND);
+  }
   glBindVertexArray(gl->vertexArray);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl->frameIndices);
   const Color ambient = engine.World().AmbientLight();
   constexpr Vector3 light = LightDirection();
   constexpr Color lightColor = LightColor();
-  for (const Resources::Program* program : {&gl->textured, &gl->plain}) {
+  // The plain program last: it stays in use.
+  for (const Resources::Program* program : {&gl->counting, &gl->textured, &gl->plain}) {
     glUseProgram(program->id);
     glUniform3f(program->ambient, ambient.r, ambient.g, ambient.b);
     glUniform3f(program->lightDirection, light.x, light.y, light.z);
@@ -969,13 +981,15 @@ void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, gl->frameInstances);
   glActiveTexture(GL_TEXTURE0);
-  // No texture goes with the plain program, which is in use from here.
-  const Resources::Program* program = &gl->plain;
+  // No texture goes with the plain program, which is in use from here (or the counting one,
+  // for every batch).
+  const Resources::Program* program = countingFragments ? &gl->counting : &gl->plain;
+  if (countingFragments) glUseProgram(program->id);
   const Texture* bound = nullptr;
   for (std::size_t index = pass.firstBatch; index < pass.endBatch; ++index) {
     const Batch& batch = batches[index];
     if (batch.texture != bound) {
-      if ((batch.texture != nullptr) != (bound != nullptr)) {
+      if (!countingFragments && (batch.texture != nullptr) != (bound != nullptr)) {
         program = batch.texture ? &gl->textured : &gl->plain;
         glUseProgram(program->id);
       }
@@ -988,6 +1002,10 @@ void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
   }
   glBindVertexArray(0);
   glUseProgram(0);
+  if (countingFragments) {
+    glDisable(GL_BLEND);
+    return;
+  }
 
   // Particles and texts blend over the meshes and do not hide each other.
   gl->particles->Draw(pass.viewProjection, camera.Transform(), pass.layers);

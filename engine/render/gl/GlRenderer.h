@@ -59,6 +59,11 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   }
   void AddFallbackFont(const std::filesystem::path& file);
 
+  // A diagnostic for how often each pixel is drawn: while on, the frames show, in each pixel's
+  // red channel, how many fragments of meshes it was given (1 in 255 each, depth test or not),
+  // on black, without particles or texts. A scene's art is cheapest drawn once a pixel.
+  void CountFragments(bool on) { countingFragments = on; }
+
   // The light's direction of travel, in world space (unit length).
   static constexpr Vector3 LightDirection() { return {0.32f, -0.77f, 0.55f}; }
   static constexpr Color LightColor() { return {1, 1, 1, 1}; }
@@ -95,6 +100,7 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   std::optional<std::filesystem::path> screenshot;
   std::function<void()> lackingCharacters;
   bool lackingReported = false;
+  bool countingFragments = false;
 };
 
 }  // namespace engine
