@@ -426,9 +426,26 @@ struct GlRenderer::Resources {
     GLuint id = 0;
     GLint viewProjection = -1, mainTexture = -1, ambient = -1, lightDirection = -1, lightColor = -1,
           instances = -1, firstInstance = -1;
+
+    // Compiles the mesh shaders with those lines put before them.
+    void Build(const char* defines) {
+      const std::string vertex = std::string(defines) + VertexShader;
+      const std::string fragment = std::string(defines) + FragmentShader;
+      id = gl::BuildProgram("GlRenderer", vertex.c_str(), fragment.c_str());
+      for (auto [location, name] : {std::pair{&viewProjection, "viewProjection"},
+                                    {&mainTexture, "mainTexture"},
+                                    {&ambient, "ambient"},
+                                    {&lightDirection, "lightDirection"},
+                                    {&lightColor, "lightColor"},
+                                    {&instances, "instances"},
+                                    {&firstInstance, "firstInstance"}}) {
+        *location = glGetUniformLocation(id, name);
+      }
+    }
   };
   Program plain, textured;
-  Program counting;  // every fragment adds one to the red channel (see CountFragments)
+  // Every fragment adds one to the red channel (see CountFragments); built when first asked.
+  Program counting;
   GLuint vertexArray = 0, vertexBuffer = 0, white = 0;
   int copiesPerBatch = 0;  // the copies of the corners in vertexBuffer
   GLuint cornersPerCopy = 0;
@@ -582,22 +599,8 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   if (!gl::HasRequiredVersion()) {
     throw std::runtime_error("GlRenderer: needs OpenGL 3.3 or WebGL 2");
   }
-  for (auto [program, defines] : {std::pair{&gl->plain, ""},
-                                  {&gl->textured, "#define TEXTURED\n"},
-                                  {&gl->counting, "#define COUNTING\n"}}) {
-    const std::string vertex = std::string(defines) + VertexShader;
-    const std::string fragment = std::string(defines) + FragmentShader;
-    program->id = gl::BuildProgram("GlRenderer", vertex.c_str(), fragment.c_str());
-    for (auto [location, name] : {std::pair{&program->viewProjection, "viewProjection"},
-                                  {&program->mainTexture, "mainTexture"},
-                                  {&program->ambient, "ambient"},
-                                  {&program->lightDirection, "lightDirection"},
-                                  {&program->lightColor, "lightColor"},
-                                  {&program->instances, "instances"},
-                                  {&program->firstInstance, "firstInstance"}}) {
-      *location = glGetUniformLocation(program->id, name);
-    }
-  }
+  gl->plain.Build("");
+  gl->textured.Build("#define TEXTURED\n");
 
   MeshBuilder builder;
   auto build = [&](Primitive primitive, void (*make)(MeshBuilder&, Detail)) {
@@ -968,8 +971,10 @@ void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
   const Color ambient = engine.World().AmbientLight();
   constexpr Vector3 light = LightDirection();
   constexpr Color lightColor = LightColor();
+  if (countingFragments && !gl->counting.id) gl->counting.Build("#define COUNTING\n");
   // The plain program last: it stays in use.
   for (const Resources::Program* program : {&gl->counting, &gl->textured, &gl->plain}) {
+    if (!program->id) continue;
     glUseProgram(program->id);
     glUniform3f(program->ambient, ambient.r, ambient.g, ambient.b);
     glUniform3f(program->lightDirection, light.x, light.y, light.z);
