@@ -3,8 +3,8 @@
 // scene's light. Each primitive fits the unit cube around its local origin before `size`
 // scales it and `center` moves it (both in the object's local units):
 //   "Box"       a cube of side 1;
-//   "Cylinder"  upright (along y), diameter 1, height 1; with a `bore` (the diameter of a hole
-//               down its axis, 0 to 1 of its own) it is a tube, its top and bottom rings;
+//   "Cylinder"  upright (along y), diameter 1, height 1; with a `bore` (a hole down its axis,
+//               as a share of its diameter) it is a tube, whose top and bottom are rings;
 //   "Sphere"    diameter 1;
 //   "Quad"      a 1 x 1 square in the xy plane, seen from -z (facing a camera that looks +z).
 //

@@ -335,7 +335,8 @@ void main() {
   textureUv = uv;
 #endif
   float across = mix(1.0, normal1.w, onBore);
-  gl_Position = viewProjection * model * vec4(position.x * across, position.y, position.z * across, 1.0);
+  vec4 at = vec4(position.x * across, position.y, position.z * across, 1.0);
+  gl_Position = viewProjection * model * at;
 }
 )";
 
