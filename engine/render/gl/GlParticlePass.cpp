@@ -90,15 +90,9 @@ ParticlePass::ParticlePass() : state(std::make_unique<State>()) {
   glBindVertexArray(s.vertexArray);
   glGenBuffers(1, &s.vertexBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                        reinterpret_cast<const void*>(offsetof(QuadVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                        reinterpret_cast<const void*>(offsetof(QuadVertex, corner)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                        reinterpret_cast<const void*>(offsetof(QuadVertex, color)));
+  FloatAttribute(0, 3, sizeof(QuadVertex), offsetof(QuadVertex, position));
+  FloatAttribute(1, 2, sizeof(QuadVertex), offsetof(QuadVertex, corner));
+  FloatAttribute(2, 4, sizeof(QuadVertex), offsetof(QuadVertex, color));
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }

@@ -222,19 +222,48 @@ Vector3 Around(int segment, int segments, float radius, float y) {
   return {std::cos(angle) * radius, y, std::sin(angle) * radius};
 }
 
+// Segment i of n around a cylinder's rim: its corners at the bottom (a0, b0) and top (a1, b1),
+// their outward normals and texture columns.
+struct RimSegment {
+  Vector3 a0, a1, b0, b1, na, nb, outward;
+  float ua, ub;
+};
+
+RimSegment RimSegmentOf(int i, int n) {
+  RimSegment s{Around(i, n, 0.5f, -0.5f),
+               Around(i, n, 0.5f, 0.5f),
+               Around(i + 1, n, 0.5f, -0.5f),
+               Around(i + 1, n, 0.5f, 0.5f),
+               Around(i, n, 1, 0),
+               Around(i + 1, n, 1, 0),
+               {},
+               float(i) / n,
+               float(i + 1) / n};
+  s.outward = (s.na + s.nb).Normalized();
+  return s;
+}
+
+// The segment's wall, facing out; or, for a tube's hole, facing the axis with its corners
+// flagged as on the bore.
+void RimWall(MeshBuilder& builder, const RimSegment& s, bool hole) {
+  const float side = hole ? -1.0f : 1.0f;
+  auto corner = [&](Vector3 at, Vector3 normal, Vector2 uv) {
+    return Vertex{at, normal * side, uv, hole ? 1.0f : 0.0f};
+  };
+  builder.Triangle(corner(s.a0, s.na, {s.ua, 0}), corner(s.b0, s.nb, {s.ub, 0}),
+                   corner(s.b1, s.nb, {s.ub, 1}), s.outward * side);
+  builder.Triangle(corner(s.a0, s.na, {s.ua, 0}), corner(s.b1, s.nb, {s.ub, 1}),
+                   corner(s.a1, s.na, {s.ua, 1}), s.outward * side);
+}
+
 void BuildCylinder(MeshBuilder& builder, Detail detail) {
   const int n = detail.segments;
+  const Vector3 top = Vector3::Up(), bottom = Vector3::Down();
   for (int i = 0; i < n; ++i) {
-    Vector3 a0 = Around(i, n, 0.5f, -0.5f), a1 = Around(i, n, 0.5f, 0.5f);
-    Vector3 b0 = Around(i + 1, n, 0.5f, -0.5f), b1 = Around(i + 1, n, 0.5f, 0.5f);
-    Vector3 na = Around(i, n, 1, 0), nb = Around(i + 1, n, 1, 0);
-    Vector3 outward = (na + nb).Normalized();
-    float ua = float(i) / n, ub = float(i + 1) / n;
-    builder.Triangle({a0, na, {ua, 0}}, {b0, nb, {ub, 0}}, {b1, nb, {ub, 1}}, outward);
-    builder.Triangle({a0, na, {ua, 0}}, {b1, nb, {ub, 1}}, {a1, na, {ua, 1}}, outward);
-    Vector3 top = Vector3::Up(), bottom = Vector3::Down();
-    builder.Triangle({{0, 0.5f, 0}, top}, {a1, top}, {b1, top}, top);
-    builder.Triangle({{0, -0.5f, 0}, bottom}, {a0, bottom}, {b0, bottom}, bottom);
+    const RimSegment s = RimSegmentOf(i, n);
+    RimWall(builder, s, false);
+    builder.Triangle({{0, 0.5f, 0}, top}, {s.a1, top}, {s.b1, top}, top);
+    builder.Triangle({{0, -0.5f, 0}, bottom}, {s.a0, bottom}, {s.b0, bottom}, bottom);
   }
 }
 
@@ -249,21 +278,13 @@ void BuildTube(MeshBuilder& builder, Detail detail) {
   const int n = detail.segments;
   const Vector3 top = Vector3::Up(), bottom = Vector3::Down();
   for (int i = 0; i < n; ++i) {
-    Vector3 a0 = Around(i, n, 0.5f, -0.5f), a1 = Around(i, n, 0.5f, 0.5f);
-    Vector3 b0 = Around(i + 1, n, 0.5f, -0.5f), b1 = Around(i + 1, n, 0.5f, 0.5f);
-    Vector3 na = Around(i, n, 1, 0), nb = Around(i + 1, n, 1, 0);
-    Vector3 outward = (na + nb).Normalized();
-    float ua = float(i) / n, ub = float(i + 1) / n;
-    builder.Triangle({a0, na, {ua, 0}}, {b0, nb, {ub, 0}}, {b1, nb, {ub, 1}}, outward);
-    builder.Triangle({a0, na, {ua, 0}}, {b1, nb, {ub, 1}}, {a1, na, {ua, 1}}, outward);
-    builder.Triangle(bored({a0, -na, {ua, 0}}), bored({b0, -nb, {ub, 0}}),
-                     bored({b1, -nb, {ub, 1}}), -outward);
-    builder.Triangle(bored({a0, -na, {ua, 0}}), bored({b1, -nb, {ub, 1}}),
-                     bored({a1, -na, {ua, 1}}), -outward);
-    builder.Triangle({a1, top}, {b1, top}, bored({b1, top}), top);
-    builder.Triangle({a1, top}, bored({b1, top}), bored({a1, top}), top);
-    builder.Triangle({a0, bottom}, {b0, bottom}, bored({b0, bottom}), bottom);
-    builder.Triangle({a0, bottom}, bored({b0, bottom}), bored({a0, bottom}), bottom);
+    const RimSegment s = RimSegmentOf(i, n);
+    RimWall(builder, s, false);
+    RimWall(builder, s, true);
+    builder.Triangle({s.a1, top}, {s.b1, top}, bored({s.b1, top}), top);
+    builder.Triangle({s.a1, top}, bored({s.b1, top}), bored({s.a1, top}), top);
+    builder.Triangle({s.a0, bottom}, {s.b0, bottom}, bored({s.b0, bottom}), bottom);
+    builder.Triangle({s.a0, bottom}, bored({s.b0, bottom}), bored({s.a0, bottom}), bottom);
   }
 }
 
@@ -644,21 +665,11 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   glBindBuffer(GL_ARRAY_BUFFER, gl->vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(copied.size() * sizeof(Vertex)),
                copied.data(), GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, uv)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, copy)));
-  glEnableVertexAttribArray(4);
-  glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, onBore)));
+  gl::FloatAttribute(0, 3, sizeof(Vertex), offsetof(Vertex, position));
+  gl::FloatAttribute(1, 3, sizeof(Vertex), offsetof(Vertex, normal));
+  gl::FloatAttribute(2, 2, sizeof(Vertex), offsetof(Vertex, uv));
+  gl::FloatAttribute(3, 1, sizeof(Vertex), offsetof(Vertex, copy));
+  gl::FloatAttribute(4, 1, sizeof(Vertex), offsetof(Vertex, onBore));
   glBindVertexArray(0);
   GLint maxTextureSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
@@ -972,25 +983,29 @@ void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
   const Color ambient = engine.World().AmbientLight();
   constexpr Vector3 light = LightDirection();
   constexpr Color lightColor = LightColor();
-  if (countingFragments && !gl->counting.id) gl->counting.Build("#define COUNTING\n");
-  // The plain program last: it stays in use.
-  for (const Resources::Program* program : {&gl->counting, &gl->textured, &gl->plain}) {
-    if (!program->id) continue;
-    glUseProgram(program->id);
-    glUniform3f(program->ambient, ambient.r, ambient.g, ambient.b);
-    glUniform3f(program->lightDirection, light.x, light.y, light.z);
-    glUniform3f(program->lightColor, lightColor.r, lightColor.g, lightColor.b);
-    glUniformMatrix4fv(program->viewProjection, 1, GL_FALSE, pass.viewProjection.data());
-    if (program->mainTexture >= 0) glUniform1i(program->mainTexture, 0);
-    glUniform1i(program->instances, 1);
+  // Sets up a program the pass draws with, and leaves it in use.
+  auto setUp = [&](const Resources::Program& program) {
+    glUseProgram(program.id);
+    glUniform3f(program.ambient, ambient.r, ambient.g, ambient.b);
+    glUniform3f(program.lightDirection, light.x, light.y, light.z);
+    glUniform3f(program.lightColor, lightColor.r, lightColor.g, lightColor.b);
+    glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, pass.viewProjection.data());
+    if (program.mainTexture >= 0) glUniform1i(program.mainTexture, 0);
+    glUniform1i(program.instances, 1);
+  };
+  // Counting draws every batch with the counting program; otherwise the plain program, set up
+  // last, is in use from here, as no texture goes with it.
+  if (countingFragments) {
+    if (!gl->counting.id) gl->counting.Build("#define COUNTING\n");
+    setUp(gl->counting);
+  } else {
+    setUp(gl->textured);
+    setUp(gl->plain);
   }
+  const Resources::Program* program = countingFragments ? &gl->counting : &gl->plain;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, gl->frameInstances);
   glActiveTexture(GL_TEXTURE0);
-  // No texture goes with the plain program, which is in use from here (or the counting one,
-  // for every batch).
-  const Resources::Program* program = countingFragments ? &gl->counting : &gl->plain;
-  if (countingFragments) glUseProgram(program->id);
   const Texture* bound = nullptr;
   for (std::size_t index = pass.firstBatch; index < pass.endBatch; ++index) {
     const Batch& batch = batches[index];

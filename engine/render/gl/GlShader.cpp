@@ -67,4 +67,10 @@ GLuint MakeClampedTexture(GLint minFilter, GLint magFilter) {
   return texture;
 }
 
+void FloatAttribute(GLuint location, GLint components, GLsizei stride, std::size_t offset) {
+  glEnableVertexAttribArray(location);
+  glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offset));
+}
+
 }  // namespace engine::gl

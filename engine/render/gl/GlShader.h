@@ -4,6 +4,8 @@
 // front (desktop GL here, GL ES on Android and in the browser), so every pass runs on both
 // without a second copy.
 
+#include <cstddef>
+
 #include "engine/render/gl/Gl.h"
 
 namespace engine::gl {
@@ -15,5 +17,9 @@ GLuint BuildProgram(const char* what, const char* vertexSource, const char* frag
 // A new 2D texture, bound to the active unit, with those filters and its edges clamped (the
 // renderer's textures never repeat); its storage is the caller's to make.
 GLuint MakeClampedTexture(GLint minFilter, GLint magFilter);
+
+// Enables vertex attribute `location` of the bound vertex array and points it at `components`
+// floats, `offset` bytes into each `stride`-byte vertex of the bound array buffer.
+void FloatAttribute(GLuint location, GLint components, GLsizei stride, std::size_t offset);
 
 }  // namespace engine::gl

@@ -150,15 +150,9 @@ TextPass::TextPass(const std::filesystem::path& fontFile,
   glBindVertexArray(s.vertexArray);
   glGenBuffers(1, &s.vertexBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, x)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, u)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, r)));
+  FloatAttribute(0, 3, sizeof(Vertex), offsetof(Vertex, x));
+  FloatAttribute(1, 2, sizeof(Vertex), offsetof(Vertex, u));
+  FloatAttribute(2, 4, sizeof(Vertex), offsetof(Vertex, r));
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
