@@ -7,7 +7,8 @@
 //   first. They belong together, so they are kept as one set, in a cache named after the build:
 //   when the page is opened with a connection, the worker asks the server for whirlix.wasm's
 //   validators (ETag, Last-Modified, length) and, if they changed, downloads the whole new set
-//   into a new cache and drops the old one. The game that is open plays on; the next start has the new build.
+//   into a new cache and drops the old one. The game that is open plays on; the next start has
+//   the new build.
 'use strict';
 
 // Bump when this file's way of caching changes; the build's own files version themselves.

@@ -103,8 +103,8 @@ Module['whirlixFetchBytes'] = function (path) {
 // ---- The music -----------------------------------------------------------------------------
 // The game's music is 2.7 MB as the WAV it loads and 0.4 MB as Opus. The site keeps both in
 // music/ rather than in the pack: the page fetches the Opus file and has the browser decode it,
-// and this writes the WAV the game loads before main runs. A browser that cannot fetch or decode it gets
-// the WAV itself. `whirlix.musicSource` says which it was ("opus", "wav" or "none").
+// and this writes the WAV the game loads before main runs. A browser that cannot fetch or
+// decode it gets the WAV itself. `whirlix.musicSource` says which it was ("opus", "wav" or "none").
 var whirlixMusicFile = '/assets/Audio/Musics/Music.wav';
 
 // 16-bit PCM WAV bytes of a decoded AudioBuffer, its channels interleaved.
