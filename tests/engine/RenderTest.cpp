@@ -1,13 +1,13 @@
 // The GL renderer drawing a scene built in code into a hidden 64 x 64 window on SDL's offscreen
 // video driver (real GL, no display server), checked pixel by pixel.
 
-
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -133,6 +133,78 @@ TEST_F(RenderTest, AHigherDepthCameraDrawsOverTheFirst) {
   EXPECT_TRUE(IsBlack(image.Pixel(1, 1))) << image.Pixel(1, 1);
 }
 
+// Cameras that clear depth only draw over all that the cameras before them drew on their target,
+// whether they share the depth buffer of a camera that cleared it or must clear their own, and
+// frame after frame: the second frame changes the overlays' colours, so that an overlay hidden
+// by a depth left from the first frame would show the first frame's colour.
+TEST_F(RenderTest, DepthOnlyCamerasDrawOverEverythingBeforeThemFrameAfterFrame) {
+  struct Case {
+    const char* name;
+    bool world;          // a perspective camera that clears, with a red box close before it
+    bool worldLeftHalf;  // that camera drawing only the left half of the screen
+    bool secondOverlay;  // a second overlay over the first, with a smaller box
+  };
+  const Case cases[] = {
+      {"one overlay over the world", true, false, false},
+      {"two overlays over the world", true, false, true},
+      {"an overlay wider than the world's rectangle", true, true, false},
+      {"an overlay alone", false, false, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<engine::GameObject*> made;
+    if (test.world) {
+      engine::Camera& main = AddCamera("Main", {0, 0, -2});
+      // A near plane far from the eye puts the red box's depth well before the overlays'.
+      main.nearClipPlane = 1;
+      if (test.worldLeftHalf) main.viewport = {0, 0, 0.5f, 1};
+      made.push_back(&main.GameObject());
+      made.push_back(&AddBox("Red", Vector3::Zero(), Color::Red()).GameObject());
+    }
+    // Orthographic, looking from 90 units away at a box near the far end of its range.
+    auto overlay = [&](const char* name, float x, float halfHeight, float depth) {
+      engine::Camera& camera = AddCamera(name, {x, 0, -90});
+      camera.orthographic = true;
+      camera.orthographicSize = halfHeight;
+      camera.clearDepthOnly = true;
+      camera.depth = depth;
+      made.push_back(&camera.GameObject());
+      engine::MeshRenderer& box = AddBox(std::string(name) + " box", {x, 0, 0}, Color::Blue());
+      made.push_back(&box.GameObject());
+      return &box;
+    };
+    engine::MeshRenderer* lower = overlay("Overlay", 100, 2, 1);  // the box 16 pixels across
+    engine::MeshRenderer* upper = test.secondOverlay ? overlay("Top", 200, 4, 2) : nullptr;
+
+    for (int frame = 0; frame < 2; ++frame) {
+      const Color lowerColor = frame == 0 ? Color::Blue() : Color{1, 1, 0, 1};
+      const Color upperColor = frame == 0 ? Color::Green() : Color{0, 1, 1, 1};
+      lower->color = lowerColor;
+      if (upper) upper->color = upperColor;
+      engine::PixelImage image = Frame();
+      auto looksLike = [](Color pixel, Color expected) {
+        return std::abs(pixel.r - expected.r) < 0.5f && std::abs(pixel.g - expected.g) < 0.5f &&
+               std::abs(pixel.b - expected.b) < 0.5f;
+      };
+      // Left and right of the centre, inside the lower overlay's box (and the world's box).
+      for (int x : {Size / 2 - 6, Size / 2 + 5}) {
+        Color pixel = image.Pixel(x, Size / 2 + 6);
+        EXPECT_TRUE(looksLike(pixel, lowerColor))
+            << "frame " << frame << " at " << x << ": " << pixel;
+      }
+      if (upper) {
+        Color centre = image.Pixel(Size / 2, Size / 2);
+        EXPECT_TRUE(looksLike(centre, upperColor)) << "frame " << frame << ": " << centre;
+      }
+      if (test.world) {
+        Color outside = image.Pixel(Size / 2 - 14, Size / 2);
+        EXPECT_GT(outside.r, 0.5f) << "frame " << frame << ": the world's box, " << outside;
+      }
+    }
+    for (engine::GameObject* object : made) game->World().DestroyImmediate(*object);
+  }
+}
+
 TEST_F(RenderTest, EveryPrimitiveDrawsLitAndTheQuadFacesTheCamera) {
   AddCamera("Camera", {0, 0, -3});
   engine::MeshRenderer& shape = AddBox("Shape", Vector3::Zero(), Color::White());
@@ -174,7 +246,8 @@ TEST_F(RenderTest, F12SavesTheDrawnFrameIntoTheDataFolder) {
   Frame();  // held, not pressed again: no second file
   std::vector<std::filesystem::path> shots;
   for (const auto& entry : std::filesystem::directory_iterator(dataDir.Path())) {
-    if (entry.path().filename().string().rfind("screenshot-", 0) == 0) shots.push_back(entry.path());
+    if (entry.path().filename().string().rfind("screenshot-", 0) == 0)
+      shots.push_back(entry.path());
   }
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(shots[0].extension(), ".png");

@@ -21,4 +21,13 @@ inline bool HasRequiredVersion() {
 #endif
 }
 
+// The window depth range: OpenGL 3.3 core lacks glDepthRangef, OpenGL ES has only that.
+inline void DepthRange(float nearest, float farthest) {
+#if defined(__EMSCRIPTEN__)
+  glDepthRangef(nearest, farthest);
+#else
+  glDepthRange(nearest, farthest);
+#endif
+}
+
 }  // namespace engine::gl

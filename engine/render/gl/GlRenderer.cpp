@@ -157,7 +157,9 @@ class MeshBuilder {
   // `offset` from the origin along n.
   void Face(Vector3 n, Vector3 u, Vector3 v, float offset) {
     Vector3 center = n * offset;
-    auto corner = [&](float s, float t) { return Vertex{center + u * s + v * t, n, {s + 0.5f, t + 0.5f}}; };
+    auto corner = [&](float s, float t) {
+      return Vertex{center + u * s + v * t, n, {s + 0.5f, t + 0.5f}};
+    };
     Triangle(corner(-0.5f, -0.5f), corner(0.5f, -0.5f), corner(0.5f, 0.5f), n);
     Triangle(corner(-0.5f, -0.5f), corner(0.5f, 0.5f), corner(-0.5f, 0.5f), n);
   }
@@ -174,7 +176,8 @@ class MeshBuilder {
                   corner.uv.x,       corner.uv.y,       corner.onBore};
     auto [found, added] = known.try_emplace(key, static_cast<std::uint16_t>(vertices.size()));
     if (added) {
-      if (vertices.size() >= 0xFFFF) throw std::logic_error("GlRenderer: too many primitive corners");
+      if (vertices.size() >= 0xFFFF)
+        throw std::logic_error("GlRenderer: too many primitive corners");
       vertices.push_back(corner);
     }
     return found->second;
@@ -294,7 +297,8 @@ void BuildSphere(MeshBuilder& builder, Detail detail) {
     float angle = 2 * Mathf::Pi * segment / detail.segments;
     Vector3 n{std::sin(polar) * std::cos(angle), std::cos(polar),
               std::sin(polar) * std::sin(angle)};
-    return Vertex{n * 0.5f, n, {float(segment) / detail.segments, 1 - float(stack) / detail.stacks}};
+    return Vertex{
+        n * 0.5f, n, {float(segment) / detail.segments, 1 - float(stack) / detail.stacks}};
   };
   for (int stack = 0; stack < detail.stacks; ++stack) {
     for (int i = 0; i < detail.segments; ++i) {
@@ -435,8 +439,8 @@ std::vector<std::filesystem::path> InstalledFallbackFonts() {
     }
   }
   if (!missing.empty()) {
-    Log::Info("render", "fallback fonts not installed (their characters show as U+FFFD): " +
-                            missing);
+    Log::Info("render",
+              "fallback fonts not installed (their characters show as U+FFFD): " + missing);
   }
   return installed;
 }
@@ -486,9 +490,9 @@ struct GlRenderer::Resources {
     int rows = 0;
   };
   std::array<InstanceTexture, InstanceTextureCount> instanceTextures;
-  int instanceTurn = 0;     // the one the next frame writes
+  int instanceTurn = 0;       // the one the next frame writes
   GLuint frameInstances = 0;  // the one this frame wrote, which its passes read
-  int maxInstanceRows = 0;  // the driver's largest texture
+  int maxInstanceRows = 0;    // the driver's largest texture
   // A primitive's triangles at one level, in primitiveIndices.
   struct Range {
     GLint first = 0;
@@ -554,6 +558,11 @@ struct GlRenderer::Pass {
   Matrix viewProjection;
   std::uint32_t layers;  // the mask of those the camera draws
   std::size_t firstBatch, endBatch;
+  // Its share of the depth range (see ShareDepth): the slice'th of `slices`, counted from the
+  // far end. One slice of one is the whole range.
+  int slice = 0, slices = 1;
+  std::size_t run = 0;  // the first pass of its run of shares, in the frame's passes
+  bool clears = true;   // whether it clears its rectangle, as its camera asks
 };
 
 struct GlRenderer::CameraEntry {
@@ -572,7 +581,8 @@ GLuint MakeColorTexture(int width, int height, const void* pixels) {
 
 }  // namespace
 
-const GlRenderer::Resources::Target& GlRenderer::Resources::TargetFor(const RenderTexture& texture) {
+const GlRenderer::Resources::Target& GlRenderer::Resources::TargetFor(
+    const RenderTexture& texture) {
   auto found = targets.find(texture.Id());
   if (found != targets.end()) return found->second;
   Target target;
@@ -601,12 +611,14 @@ const GlRenderer::Resources::Target& GlRenderer::Resources::TargetFor(const Rend
 
 GLuint GlRenderer::Resources::TextureFor(const Texture* texture) {
   if (!texture) return white;
-  if (const auto* target = dynamic_cast<const RenderTexture*>(texture)) return TargetFor(*target).color;
+  if (const auto* target = dynamic_cast<const RenderTexture*>(texture))
+    return TargetFor(*target).color;
   const auto* picture = dynamic_cast<const Texture2D*>(texture);
   if (!picture || picture->Pixels().Empty()) return white;
   Picture& uploaded = pictures[picture->Id()];
   if (!uploaded.texture) {
-    uploaded.texture = MakeColorTexture(picture->Width(), picture->Height(), picture->Pixels().rgba.data());
+    uploaded.texture =
+        MakeColorTexture(picture->Width(), picture->Height(), picture->Pixels().rgba.data());
     uploaded.version = picture->Version();
   } else if (uploaded.version != picture->Version()) {
     glBindTexture(GL_TEXTURE_2D, uploaded.texture);
@@ -754,9 +766,11 @@ void GlRenderer::Render(Engine& engine) {
   instances.clear();
   indices.clear();
   for (const CameraEntry& entry : cameras) PreparePass(engine, *entry.camera);
+  ShareDepth();
   UploadInstances();
   UploadIndices();
   for (const Pass& pass : passes) DrawPass(engine, pass);
+  gl::DepthRange(0, 1);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   // The engine's own key: it works over a screen that holds the game's input too.
@@ -764,7 +778,8 @@ void GlRenderer::Render(Engine& engine) {
     screenshot = engine.DataDir() / ScreenshotName();
   }
   if (screenshot) {
-    if (WritePng(*screenshot, ReadPixels())) Log::Info("render", "screenshot " + screenshot->string());
+    if (WritePng(*screenshot, ReadPixels()))
+      Log::Info("render", "screenshot " + screenshot->string());
     screenshot.reset();
   }
   if (lackingCharacters && !lackingReported && gl->text && gl->text->TextFont().Lacked()) {
@@ -905,9 +920,9 @@ void GlRenderer::PreparePass(Engine& engine, const Camera& camera) {
     // leave it showing.
     const float depth = Vector3::Dot(at - eye, forward);
     item.distance = depth + item.radius;
-    const float radiusPixels = camera.orthographic
-                                   ? item.radius * pixelsPerUnit
-                                   : item.radius * pixelsPerUnit / std::max(depth, camera.nearClipPlane);
+    const float radiusPixels =
+        camera.orthographic ? item.radius * pixelsPerUnit
+                            : item.radius * pixelsPerUnit / std::max(depth, camera.nearClipPlane);
     item.detail = IsRound(static_cast<Primitive>(item.primitive)) ? DetailFor(radiusPixels) : 0;
     order.push_back(static_cast<int>(i));
   }
@@ -945,6 +960,37 @@ void GlRenderer::PreparePass(Engine& engine, const Camera& camera) {
   passes.push_back(pass);
 }
 
+// The share of the depth range each pass after the first of a run of shares gets. A later pass
+// is most often an overlay (controls, a banner), orthographic and shallow: a 24-bit buffer still
+// gives it 65536 steps. The first, the world, loses a 256th of its steps.
+constexpr float DepthSliver = 1.0f / 256;
+
+void GlRenderer::ShareDepth() {
+  auto contains = [](const Pass& outer, const Pass& inner) {
+    return outer.left <= inner.left && outer.bottom <= inner.bottom &&
+           outer.left + outer.width >= inner.left + inner.width &&
+           outer.bottom + outer.height >= inner.bottom + inner.height;
+  };
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    Pass& pass = passes[i];
+    pass.run = i;
+    if (!pass.camera->clearDepthOnly) continue;
+    // The last earlier pass on the same target that cleared: within its rectangle, every depth
+    // is this frame's, so a pass inside it needs no depth of its own cleared.
+    for (std::size_t j = i; j-- > 0;) {
+      const Pass& earlier = passes[j];
+      if (earlier.camera->targetTexture != pass.camera->targetTexture || !earlier.clears) continue;
+      if (contains(earlier, pass)) {
+        pass.run = j;
+        pass.clears = false;
+        pass.slice = passes[j].slices++;
+      }
+      break;
+    }
+  }
+  for (Pass& pass : passes) pass.slices = passes[pass.run].slices;
+}
+
 void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
   const Camera& camera = *pass.camera;
   if (camera.targetTexture) {
@@ -956,9 +1002,14 @@ void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
   glViewport(pass.left, pass.bottom, pass.width, pass.height);
   glScissor(pass.left, pass.bottom, pass.width, pass.height);
   glDepthMask(GL_TRUE);
-  if (camera.clearDepthOnly) {
+  // The run's first pass keeps all but a sliver of the depth range; each later one takes a
+  // sliver nearer the eye than the last, so that what it draws lies before all the earlier ones
+  // left in the depth buffer.
+  const float sliver = DepthSliver, nearer = float(pass.slices - 1 - pass.slice);
+  gl::DepthRange(sliver * nearer, pass.slice == 0 ? 1.0f : sliver * (nearer + 1));
+  if (pass.clears && camera.clearDepthOnly) {
     glClear(GL_DEPTH_BUFFER_BIT);
-  } else {
+  } else if (pass.clears) {
     Color clear = countingFragments ? Color{0, 0, 0, 0} : camera.clearColor;
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1046,7 +1097,8 @@ PixelImage ReadFramebuffer(GLuint framebuffer, int surfaceWidth, int surfaceHeig
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, width);
-  std::uint8_t* at = image.rgba.data() + (static_cast<std::size_t>(bottom - y) * width + (left - x)) * 4;
+  std::uint8_t* at =
+      image.rgba.data() + (static_cast<std::size_t>(bottom - y) * width + (left - x)) * 4;
   glReadPixels(left, bottom, right - left, top - bottom, GL_RGBA, GL_UNSIGNED_BYTE, at);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -1059,7 +1111,8 @@ PixelImage GlRenderer::ReadPixels() const {
   return ReadFramebuffer(0, lastWidth, lastHeight, 0, 0, lastWidth, lastHeight);
 }
 
-PixelImage GlRenderer::ReadPixels(const RenderTexture* target, int x, int y, int width, int height) {
+PixelImage GlRenderer::ReadPixels(const RenderTexture* target, int x, int y, int width,
+                                  int height) {
   if (!target) return ReadFramebuffer(0, lastWidth, lastHeight, x, y, width, height);
   return ReadFramebuffer(gl->TargetFor(*target).framebuffer, target->Width(), target->Height(), x,
                          y, width, height);

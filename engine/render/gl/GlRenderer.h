@@ -80,6 +80,11 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   void PaceFrames();
   // Culls and sorts what the camera draws into a pass, its batches and its instances.
   void PreparePass(Engine& engine, const Camera& camera);
+  // A camera that clears only depth, drawing after another that cleared its target this frame
+  // over the whole of its rectangle, keeps that depth and draws in a nearer share of the depth
+  // range instead, as if the depth had been cleared: an immediate-mode software rasteriser
+  // spends as long on a depth clear as on a picture-filling mesh.
+  void ShareDepth();
   // Sends the frame's instances, every pass's, to the instance texture.
   void UploadInstances();
   // Sends the frame's batches' triangles, every pass's, to an index buffer.
@@ -90,10 +95,10 @@ class GlRenderer final : public EngineModule, public GraphicsDevice {
   std::unique_ptr<Resources> gl;
   std::vector<CameraEntry> cameras;
   std::vector<Item> items;
-  std::vector<int> order;  // the items one camera draws, nearest first
-  std::vector<Pass> passes;         // the frame's cameras that draw, in drawing order
-  std::vector<Batch> batches;       // the passes', each pass's in a run
-  std::vector<Instance> instances;  // the batches', in that order
+  std::vector<int> order;              // the items one camera draws, nearest first
+  std::vector<Pass> passes;            // the frame's cameras that draw, in drawing order
+  std::vector<Batch> batches;          // the passes', each pass's in a run
+  std::vector<Instance> instances;     // the batches', in that order
   std::vector<std::uint16_t> indices;  // the batches' triangles, in that order
   int lastWidth = 0;
   int lastHeight = 0;

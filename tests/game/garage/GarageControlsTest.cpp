@@ -26,6 +26,23 @@ using engine::Quaternion;
 using engine::Vector3;
 using testing::GarageScene;
 
+// Copies the folder as it stands, file by file. The games service's store works on a thread of
+// its own and may add or remove its journal meanwhile; a crash leaves whichever was there.
+void CopyAsItStands(const std::filesystem::path& from, const std::filesystem::path& to) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(from, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code gone;  // the entry removed since it was listed
+    const fs::path target = to / it->path().lexically_relative(from);
+    if (it->is_directory(gone)) {
+      fs::create_directories(target);
+    } else {
+      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, gone);
+    }
+  }
+}
+
 std::string Name(engine::GameObject* object) {
   return object ? object->Name() : "none";
 }
@@ -114,8 +131,7 @@ TEST(ButtonGarageBuyVirtual, AGameKilledRightAfterAPurchaseKeepsTheCarAndTheBala
     scene.Profile().SetCoins(130);
     scene.ControlAs<ButtonGarageBuyVirtual>().OnTapReleased();
     // What is on disk at this moment is all a crash would leave.
-    std::filesystem::copy(scene.game.dataPath, kept.Path(),
-                          std::filesystem::copy_options::recursive);
+    CopyAsItStands(scene.game.dataPath, kept.Path());
   }
   GarageScene later({}, kept.Path());
   EXPECT_EQ(later.Profile().Coins(), 30);
