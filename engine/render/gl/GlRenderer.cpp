@@ -962,7 +962,7 @@ void GlRenderer::PreparePass(Engine& engine, const Camera& camera) {
 
 // The share of the depth range each pass after the first of a run of shares gets. A later pass
 // is most often an overlay (controls, a banner), orthographic and shallow: a 24-bit buffer still
-// gives it 65536 steps. The first, the world, loses a 256th of its steps.
+// gives it 65536 steps. The first, the world, loses a 256th of its steps for each later one.
 constexpr float DepthSliver = 1.0f / 256;
 
 void GlRenderer::ShareDepth() {
