@@ -558,11 +558,13 @@ struct GlRenderer::Pass {
   Matrix viewProjection;
   std::uint32_t layers;  // the mask of those the camera draws
   std::size_t firstBatch, endBatch;
-  // Its share of the depth range (see ShareDepth): the slice'th of `slices`, counted from the
-  // far end. One slice of one is the whole range.
+  // Its share of the depth range (see ShareDepth); the whole range unless it shares.
+  float depthNearest = 0, depthFarthest = 1;
+  bool clears = true;  // whether it clears its rectangle, as its camera asks
+  // Worked out by ShareDepth: the first pass of its run of shares, in the frame's passes, its
+  // place in that run, and on the first pass the run's length.
+  std::size_t run = 0;
   int slice = 0, slices = 1;
-  std::size_t run = 0;  // the first pass of its run of shares, in the frame's passes
-  bool clears = true;   // whether it clears its rectangle, as its camera asks
 };
 
 struct GlRenderer::CameraEntry {
@@ -988,7 +990,14 @@ void GlRenderer::ShareDepth() {
       break;
     }
   }
-  for (Pass& pass : passes) pass.slices = passes[pass.run].slices;
+  // The run's first pass keeps all but a sliver of the depth range; each later one takes a
+  // sliver nearer the eye than the last, so that what it draws lies before all the earlier ones
+  // left in the depth buffer.
+  for (Pass& pass : passes) {
+    const float nearer = float(passes[pass.run].slices - 1 - pass.slice);
+    pass.depthNearest = DepthSliver * nearer;
+    pass.depthFarthest = pass.slice == 0 ? 1.0f : DepthSliver * (nearer + 1);
+  }
 }
 
 void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
@@ -1002,11 +1011,7 @@ void GlRenderer::DrawPass(Engine& engine, const Pass& pass) {
   glViewport(pass.left, pass.bottom, pass.width, pass.height);
   glScissor(pass.left, pass.bottom, pass.width, pass.height);
   glDepthMask(GL_TRUE);
-  // The run's first pass keeps all but a sliver of the depth range; each later one takes a
-  // sliver nearer the eye than the last, so that what it draws lies before all the earlier ones
-  // left in the depth buffer.
-  const float sliver = DepthSliver, nearer = float(pass.slices - 1 - pass.slice);
-  gl::DepthRange(sliver * nearer, pass.slice == 0 ? 1.0f : sliver * (nearer + 1));
+  gl::DepthRange(pass.depthNearest, pass.depthFarthest);
   if (pass.clears && camera.clearDepthOnly) {
     glClear(GL_DEPTH_BUFFER_BIT);
   } else if (pass.clears) {
