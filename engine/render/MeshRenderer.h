@@ -6,6 +6,8 @@
 //   "Cylinder"  upright (along y), diameter 1, height 1; with a `bore` (a hole down its axis,
 //               as a share of its diameter) it is a tube, whose top and bottom are rings;
 //   "Sphere"    diameter 1;
+//   "Dome"      the sphere's upper half (y >= 0), open below: a shape rising from a surface,
+//               whose lower half the surface would hide;
 //   "Quad"      a 1 x 1 square in the xy plane, seen from -z (facing a camera that looks +z).
 //
 // Its look is a material: the material resource named by `material` (shared with every

@@ -1,7 +1,7 @@
 // The GL renderer drawing many meshes at once: meshes sharing a primitive go to the GPU
 // together, each with its own placement, colour and light, and round meshes are drawn with
 // fewer triangles the smaller they are on screen without losing their round outline. A
-// cylinder with a bore is a ring with a round hole.
+// cylinder with a bore is a ring with a round hole; a dome is the upper half of a sphere.
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +36,8 @@ class RenderBatchTest : public testing::RenderFixture {
     camera.clearColor = Color::Black();
     return camera;
   }
-  engine::MeshRenderer& AddMesh(const std::string& mesh, Vector3 position, Vector3 size, Color color) {
+  engine::MeshRenderer& AddMesh(const std::string& mesh, Vector3 position, Vector3 size,
+                                Color color) {
     engine::GameObject& object = game->World().CreateObject(mesh);
     object.Transform().SetPosition(position);
     engine::MeshRenderer& renderer = object.AddComponent<engine::MeshRenderer>();
@@ -47,7 +48,9 @@ class RenderBatchTest : public testing::RenderFixture {
   }
 };
 
-bool Covered(Color pixel) { return pixel.r > 0.1f || pixel.g > 0.1f || pixel.b > 0.1f; }
+bool Covered(Color pixel) {
+  return pixel.r > 0.1f || pixel.g > 0.1f || pixel.b > 0.1f;
+}
 
 TEST_F(RenderBatchTest, ManyMeshesDrawnTogetherKeepTheirOwnPlaceColourAndLight) {
   // A 5 x 5 wall of boxes in 25 colours, every third one unlit, with spheres and a cylinder
@@ -62,12 +65,14 @@ TEST_F(RenderBatchTest, ManyMeshesDrawnTogetherKeepTheirOwnPlaceColourAndLight) 
   for (int row = 0; row < 5; ++row) {
     for (int column = 0; column < 5; ++column) {
       const int i = row * 5 + column;
-      Placed box{{(column - 2) * 1.2f, (row - 2) * 1.2f, 0.05f * float(i % 4)},
-                 {0.2f + 0.8f * float(column) / 4, 0.2f + 0.8f * float(row) / 4, float(i % 3) * 0.4f, 1},
-                 i % 3 == 0};
+      Placed box{
+          {(column - 2) * 1.2f, (row - 2) * 1.2f, 0.05f * float(i % 4)},
+          {0.2f + 0.8f * float(column) / 4, 0.2f + 0.8f * float(row) / 4, float(i % 3) * 0.4f, 1},
+          i % 3 == 0};
       AddMesh("Box", box.at, {0.8f, 0.8f, 0.8f}, box.color).OwnMaterial().unlit = box.unlit;
       boxes.push_back(box);
-      if (i % 4 == 1) AddMesh("Sphere", box.at + Vector3{0.6f, 0.6f, -0.5f}, {0.2f, 0.2f, 0.2f}, Color::White());
+      if (i % 4 == 1)
+        AddMesh("Sphere", box.at + Vector3{0.6f, 0.6f, -0.5f}, {0.2f, 0.2f, 0.2f}, Color::White());
     }
   }
   AddMesh("Cylinder", {0.6f, 0.6f, -0.5f}, {0.2f, 0.2f, 0.2f}, Color::White());
@@ -141,8 +146,8 @@ TEST_F(RenderBatchTest, HundredsOfMeshesKeepTheirOwnColourAsTheSceneGrowsFromFra
 }
 
 TEST_F(RenderBatchTest, EveryPrimitiveAtEveryLevelDrawnInOneBatchLooksAsWhenDrawnAlone) {
-  // Spheres and cylinders at each level of detail, boxes, quads and a textured box, apart on
-  // the screen: the frame that draws them all (a few batches, the primitives mixed in each) is,
+  // Spheres and cylinders at each level of detail, domes, boxes, quads and a textured box, apart
+  // on the screen: the frame that draws them all (a few batches, the primitives mixed in each) is,
   // pixel for pixel, what each of them draws alone.
   engine::Camera& camera = AddCamera({0, 0, -10});
   camera.clearColor = Color::Gray();
@@ -172,6 +177,9 @@ TEST_F(RenderBatchTest, EveryPrimitiveAtEveryLevelDrawnInOneBatchLooksAsWhenDraw
       // Bored cylinders at the middle and coarsest levels, in a batch with solid ones.
       {"Cylinder", {-4.5f, -5, 0}, 1.2f, 0.5f},
       {"Cylinder", {-1.5f, -5, 0}, 0.6f, 0.7f},
+      // Domes at the middle and coarsest levels.
+      {"Dome", {1.5f, -5, 0}, 1.2f},
+      {"Dome", {4.5f, -5, 0}, 0.6f},
   };
   std::vector<engine::GameObject*> objects;
   for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -215,6 +223,45 @@ TEST_F(RenderBatchTest, EveryPrimitiveAtEveryLevelDrawnInOneBatchLooksAsWhenDraw
   EXPECT_EQ(unexplained, 0) << "pixels drawn together that no mesh draws alone";
 }
 
+TEST_F(RenderBatchTest, ADomeIsTheSpheresUpperHalfOpenBelow) {
+  // A sphere and a dome of the same placement, large enough for the finest level, tipped
+  // towards the camera so that it is seen from a little above, and then from right below.
+  AddCamera({0, 0, -10});
+  engine::MeshRenderer& mesh = AddMesh("Sphere", Vector3::Zero(), {8, 5, 8}, Color::White());
+  for (float tilt : {-25.0f, 90.0f}) {
+    SCOPED_TRACE("tipped by " + std::to_string(tilt));
+    mesh.Transform().SetLocalEulerAngles({tilt, 0, 0});
+    mesh.mesh = "Sphere";
+    const engine::PixelImage sphere = Frame();
+    mesh.mesh = "Dome";
+    const engine::PixelImage dome = Frame();
+    int domePixels = 0, sphereOnly = 0, sphereOnlyAbove = 0, differing = 0;
+    for (int y = 0; y < Size; ++y) {
+      for (int x = 0; x < Size; ++x) {
+        const Color s = sphere.Pixel(x, y), d = dome.Pixel(x, y);
+        if (Covered(d)) {
+          ++domePixels;
+          if (!(d == s)) ++differing;
+        } else if (Covered(s)) {
+          ++sphereOnly;
+          // Rows count from the bottom: the lower half shows below the centre.
+          if (y > Size / 2 + 1) ++sphereOnlyAbove;
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << "the dome's pixels are the sphere's own";
+    if (tilt < 0) {
+      EXPECT_GT(domePixels, Size * Size / 8);
+      EXPECT_GT(sphereOnly, Size * Size / 40) << "the lower half is not drawn";
+      EXPECT_EQ(sphereOnlyAbove, 0) << "all that is missing lies below the centre";
+    } else {
+      // Seen from below, through its open side, the dome's inside faces away: nothing shows.
+      EXPECT_EQ(domePixels, 0);
+      EXPECT_GT(sphereOnly, Size * Size / 8);
+    }
+  }
+}
+
 TEST_F(RenderBatchTest, RoundMeshesKeepARoundOutlineAtEverySizeOnScreen) {
   // A sphere, and a flat cylinder turned to face the camera, solid or bored, centred in the view
   // at sizes from filling most of it to a few pixels across: the outline, and the hole's edge,
@@ -240,9 +287,10 @@ TEST_F(RenderBatchTest, RoundMeshesKeepARoundOutlineAtEverySizeOnScreen) {
     constexpr float Thickness = 0.02f;
     const float radius = sphere ? Distance * std::sin(std::atan(shown.radiusPixels / focal))
                                 : shown.radiusPixels * (Distance - Thickness / 2) / focal;
-    engine::MeshRenderer& mesh = sphere
-        ? AddMesh("Sphere", {0, 0, Distance}, Vector3::One() * (2 * radius), Color::White())
-        : AddMesh("Cylinder", {0, 0, Distance}, {2 * radius, Thickness, 2 * radius}, Color::White());
+    engine::MeshRenderer& mesh =
+        sphere ? AddMesh("Sphere", {0, 0, Distance}, Vector3::One() * (2 * radius), Color::White())
+               : AddMesh("Cylinder", {0, 0, Distance}, {2 * radius, Thickness, 2 * radius},
+                         Color::White());
     if (!sphere) mesh.Transform().SetLocalEulerAngles({90, 0, 0});
     mesh.bore = shown.bore;
 

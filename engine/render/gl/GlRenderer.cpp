@@ -111,12 +111,12 @@ float BoundingRadius(const Matrix& m) {
 // ---- primitives ------------------------------------------------------------------------------
 
 // Tube is no name of its own: it is what a cylinder with a bore draws.
-enum class Primitive { Box, Cylinder, Sphere, Quad, Tube, Count };
+enum class Primitive { Box, Cylinder, Sphere, Quad, Tube, Dome, Count };
 
 // Round primitives come in levels of detail (see Detail).
 bool IsRound(Primitive primitive) {
   return primitive == Primitive::Cylinder || primitive == Primitive::Sphere ||
-         primitive == Primitive::Tube;
+         primitive == Primitive::Tube || primitive == Primitive::Dome;
 }
 
 std::optional<Primitive> PrimitiveNamed(std::string_view name) {
@@ -124,6 +124,7 @@ std::optional<Primitive> PrimitiveNamed(std::string_view name) {
   if (name == "Cylinder") return Primitive::Cylinder;
   if (name == "Sphere") return Primitive::Sphere;
   if (name == "Quad") return Primitive::Quad;
+  if (name == "Dome") return Primitive::Dome;
   return std::nullopt;
 }
 
@@ -197,6 +198,9 @@ struct Detail {
 };
 constexpr std::array<Detail, 3> RoundDetails = {{{24, 16, 44}, {12, 8, 20}, {8, 6, 0}}};
 constexpr int DetailLevels = static_cast<int>(RoundDetails.size());
+static_assert(std::all_of(RoundDetails.begin(), RoundDetails.end(),
+                          [](const Detail& d) { return d.stacks % 2 == 0; }),
+              "a dome takes half of a sphere's stacks, and shares its corners");
 
 // The level for a mesh whose bounding sphere is that many pixels in radius on screen.
 int DetailFor(float radiusPixels) {
@@ -291,7 +295,8 @@ void BuildTube(MeshBuilder& builder, Detail detail) {
   }
 }
 
-void BuildSphere(MeshBuilder& builder, Detail detail) {
+// The sphere's stacks from its top pole down, `stacks` of them.
+void BuildSphereStacks(MeshBuilder& builder, Detail detail, int stacks) {
   auto point = [detail](int stack, int segment) {
     float polar = Mathf::Pi * stack / detail.stacks;
     float angle = 2 * Mathf::Pi * segment / detail.segments;
@@ -300,7 +305,7 @@ void BuildSphere(MeshBuilder& builder, Detail detail) {
     return Vertex{
         n * 0.5f, n, {float(segment) / detail.segments, 1 - float(stack) / detail.stacks}};
   };
-  for (int stack = 0; stack < detail.stacks; ++stack) {
+  for (int stack = 0; stack < stacks; ++stack) {
     for (int i = 0; i < detail.segments; ++i) {
       Vertex a = point(stack, i), b = point(stack + 1, i);
       Vertex c = point(stack + 1, i + 1), d = point(stack, i + 1);
@@ -309,6 +314,16 @@ void BuildSphere(MeshBuilder& builder, Detail detail) {
       builder.Triangle(a, c, d, outward);
     }
   }
+}
+
+void BuildSphere(MeshBuilder& builder, Detail detail) {
+  BuildSphereStacks(builder, detail, detail.stacks);
+}
+
+// The sphere's upper half, open below; its corners are the sphere's own (every level has an even
+// number of stacks), so it adds none to the vertex buffer.
+void BuildDome(MeshBuilder& builder, Detail detail) {
+  BuildSphereStacks(builder, detail, detail.stacks / 2);
 }
 
 // ---- shaders ---------------------------------------------------------------------------------
@@ -657,6 +672,7 @@ GlRenderer::GlRenderer() : gl(std::make_unique<Resources>()) {
   build(Primitive::Sphere, BuildSphere);
   build(Primitive::Quad, BuildQuad);
   build(Primitive::Tube, BuildTube);
+  build(Primitive::Dome, BuildDome);
 
   // Every primitive's corners, once for each place in a batch.
   const std::size_t corners = builder.vertices.size();
