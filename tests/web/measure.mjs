@@ -6,26 +6,16 @@
 //     browser on SwiftShader with the frame rate unlimited, and natively drawn off screen.
 // Usage: node tests/web/measure.mjs  (after scripts/build-web; prints a Markdown table).
 // Not a test: nothing here passes or fails, it only reports.
-import { spawnSync } from 'node:child_process';
 import { readFileSync, statSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { Frame, GameUrl, HeadlessArgs, LaunchBrowser, MenuState, Native, RemoveFolder, RunNative, Site, StartServer } from './lib/harness.mjs';
+import { LaunchBrowser, MenuState, Native, RemoveFolder, RunNative, Site, StartServer } from './lib/harness.mjs';
+import { BrowserFrame, Counted, Median, Settle, UnlimitedFrames } from './lib/frames.mjs';
 
 const Sizes = [[1280, 720], [1080, 2340]];
-// Frames counted: after the menu has settled (the splash and the menu's first seconds), over
-// this many more frames. With the frame rate unlimited the page runs ahead of the GPU process
-// by a couple of hundred frames at a time and then waits a second or two for it to catch up;
-// a long count takes in many such waits, so that the figure is the GPU process's own rate.
-const Settle = 300, Counted = 1800;
 // The machine's speed drifts from minute to minute with other work; each size is measured in
 // pairs, the browser then the native program, and the ratio is taken pair by pair.
 const Pairs = 3;
-
-function Median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[sorted.length >> 1];
-}
 
 function Megabytes(n) {
   return `${(n / 1048576).toFixed(2)} MB`;
@@ -66,20 +56,6 @@ async function StartTimes(browser, url) {
   return times;
 }
 
-async function BrowserFrame(browser, url, [width, height]) {
-  const page = await browser.newPage();
-  await page.setViewport({ width, height, deviceScaleFactor: 1 });
-  await page.goto(GameUrl(url, { args: HeadlessArgs }));
-  await page.waitForFunction((f) => window.whirlix && window.whirlix.ccall('whirlix_frame', 'number') >= f,
-                             { timeout: 300000, polling: 20 }, Settle);
-  const f0 = await Frame(page), t0 = performance.now();
-  await page.waitForFunction((f) => window.whirlix.ccall('whirlix_frame', 'number') >= f,
-                             { timeout: 300000, polling: 20 }, f0 + Counted);
-  const f1 = await Frame(page), t1 = performance.now();
-  await page.close();
-  return (t1 - t0) / (f1 - f0);
-}
-
 // Natively: the wall time of a run of Settle + Counted frames less that of Settle frames.
 function NativeFrame([width, height]) {
   const time = (frames) => {
@@ -92,7 +68,7 @@ function NativeFrame([width, height]) {
 }
 
 const server = await StartServer();
-const browser = await LaunchBrowser(['--disable-frame-rate-limit', '--disable-gpu-vsync']);
+const browser = await LaunchBrowser(UnlimitedFrames);
 try {
   console.log('| file | raw | gzip -9 |\n|---|---|---|');
   console.log(DownloadSizes().join('\n'));
