@@ -10,9 +10,11 @@
 // Usage: node tests/web/frame-split.mjs  (after scripts/build-web). Not a test: it only reports.
 import { readFileSync, readdirSync } from 'node:fs';
 import { Frame, GameUrl, HeadlessArgs, LaunchBrowser, StartServer } from './lib/harness.mjs';
+import { Settle, UnlimitedFrames } from './lib/frames.mjs';
 
 const Size = [1280, 720];
-const Settle = 300, Counted = 600;
+// Frames counted after settling, fewer than measure.mjs counts.
+const Counted = 600;
 const TicksPerSecond = 100;
 
 // CPU seconds (user + system) of every Chromium process under `root`, by its --type.
@@ -115,7 +117,7 @@ const Top = (o, n, per) => Object.entries(o).sort((a, b) => b[1] - a[1]).slice(0
   .map(([k, v]) => `${k} ${(v / per).toFixed(3)}`).join('; ');
 
 const server = await StartServer();
-const browser = await LaunchBrowser(['--disable-frame-rate-limit', '--disable-gpu-vsync']);
+const browser = await LaunchBrowser(UnlimitedFrames);
 try {
   const root = browser.process().pid;
   // 1. wall time and the processes' CPU time, nothing attached.

@@ -1,6 +1,6 @@
-// Timing the game's frames in the browser, for tests/web/measure.mjs and tests/web/compare.mjs:
-// a page of the menu at a given size, with the frame rate unlimited, timed over a long count of
-// frames after it has settled.
+// Timing the game's frames in the browser, for the tools beside tests/web/ (measure.mjs,
+// compare.mjs, frame-split.mjs): a page of the menu at a given size, with the frame rate
+// unlimited, timed over a long count of frames after it has settled.
 import { Frame, GameUrl, HeadlessArgs } from './harness.mjs';
 
 // Chromium's options for frames as fast as the GPU process draws them.
