@@ -12,17 +12,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/math/Color.h"
+#include "engine/math/Mathf.h"
 #include "engine/math/Vector3.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextMesh.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "support/OffscreenGl.h"
 #include "support/Program.h"
 #include "support/TestEngine.h"
 
@@ -38,7 +41,9 @@ struct Rgb {
 };
 
 Rgb Bytes(Color c) {
-  auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  auto byte = [](float v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+  };
   return {byte(c.r), byte(c.g), byte(c.b)};
 }
 
@@ -98,7 +103,8 @@ Drawn Draw(const testing::TempDir& sandbox, const std::string& name, int width, 
   unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 4);
   EXPECT_NE(pixels, nullptr) << "the screenshot is not a PNG";
   if (!pixels) return drawn;
-  drawn.picture = {w, h, std::vector<unsigned char>(pixels, pixels + static_cast<std::size_t>(w) * h * 4)};
+  drawn.picture = {
+      w, h, std::vector<unsigned char>(pixels, pixels + static_cast<std::size_t>(w) * h * 4)};
   stbi_image_free(pixels);
   drawn.state = testing::ReadDump(state);
   drawn.ran = true;
@@ -131,9 +137,9 @@ TEST(RenderPlay, TheMenuSceneIsDrawnIntoTheScreenshot) {
   testing::TempDir sandbox;
   std::filesystem::path shot = sandbox.Path() / "shot.png";
   testing::Finished run = testing::RunWhirlix(
-      sandbox.Path() / "run", {"--render-offscreen", "--frames", "150", "--window", "320x180",
-                               "--data-dir", (sandbox.Path() / "data").string(), "--screenshot",
-                               shot.string()});
+      sandbox.Path() / "run",
+      {"--render-offscreen", "--frames", "150", "--window", "320x180", "--data-dir",
+       (sandbox.Path() / "data").string(), "--screenshot", shot.string()});
   if (run.exitCode == 1 && run.errors.find("--render-offscreen") != std::string::npos) {
     GTEST_SKIP() << "no OpenGL here: " << run.errors;
   }
@@ -181,13 +187,15 @@ TEST(RenderPlay, TheChaseCameraShowsTheCarOnThePlatformUnderTheSky) {
   // The platform's centre, the top of the raised infield's grass (it covers the deck's hub),
   // lit from above: colour times the ambient light plus the light falling straight onto an
   // upward face.
-  auto& grass = scene.game.Get("/Base/Platform/Infield/Grass").RequireComponent<engine::MeshRenderer>();
-  float lit = scene.game.World().AmbientLight().r +
-              std::max(0.0f, -engine::GlRenderer::LightDirection().y);
+  auto& grass =
+      scene.game.Get("/Base/Platform/Infield/Grass").RequireComponent<engine::MeshRenderer>();
+  float lit =
+      scene.game.World().AmbientLight().r + std::max(0.0f, -engine::GlRenderer::LightDirection().y);
   Rgb grassLit = Bytes(grass.color * lit);
   Spot centre = Project(chase, {0, grass.center.y + grass.size.y / 2, 0}, picture);
   ASSERT_TRUE(picture.Inside(centre.x, centre.y)) << centre.x << ", " << centre.y;
-  EXPECT_GE(picture.Count(centre.x, centre.y, 2, 2, [&](Rgb p) { return Near(p, grassLit, 4); }), 15)
+  EXPECT_GE(picture.Count(centre.x, centre.y, 2, 2, [&](Rgb p) { return Near(p, grassLit, 4); }),
+            15)
       << "the platform's centre at " << centre.x << ", " << centre.y;
 
   // The car, where the run left it: mostly its red body around the point it stands on.
@@ -195,10 +203,81 @@ TEST(RenderPlay, TheChaseCameraShowsTheCarOnThePlatformUnderTheSky) {
   Spot car = Project(chase, {at[0].get<float>(), at[1].get<float>(), at[2].get<float>()}, picture);
   ASSERT_TRUE(picture.Inside(car.x, car.y)) << car.x << ", " << car.y;
   auto red = [](Rgb p) { return p.r > 140 && p.g < 80 && p.b < 80 && p.r > 2 * p.g; };
-  EXPECT_GE(picture.Count(car.x, car.y, 14, 10, red), 60) << "the car at " << car.x << ", " << car.y;
+  EXPECT_GE(picture.Count(car.x, car.y, 14, 10, red), 60)
+      << "the car at " << car.x << ", " << car.y;
   // ...and not elsewhere on the road: the same box a car's length to either side has no car.
   for (int side : {-40, 40}) {
-    EXPECT_LT(picture.Count(car.x + side, car.y, 14, 10, red), 10) << "red beside the car, " << side;
+    EXPECT_LT(picture.Count(car.x + side, car.y, 14, 10, red), 10)
+        << "red beside the car, " << side;
+  }
+}
+
+TEST(RenderPlay, ThePlatformsDeckLeavesNoGapDownToTheGround) {
+  // The platform's disc is open in the middle, where the deck's bands lie over it, each band's
+  // hole covered by the band inside it. Seen from the chase camera and from straight above, at
+  // sizes that draw the bands at each level of detail, nothing below the platform may show
+  // through its top: with the landscape and the interface hidden and the sky a colour found
+  // nowhere else, a gap shows as that colour.
+  struct Case {
+    const char* camera;
+    int width, height;
+  } cases[] = {{"/Cameras/Chase", 640, 360}, {"/Cameras/Chase", 360, 780},
+               {"/Cameras/Top", 48, 48},     {"/Cameras/Top", 100, 100},
+               {"/Cameras/Top", 140, 140},   {"/Cameras/Top", 400, 400}};
+  const Rgb gap{255, 0, 255};
+  for (const Case& c : cases) {
+    std::string view =
+        std::string(c.camera) + " at " + std::to_string(c.width) + "x" + std::to_string(c.height);
+    std::string why;
+    std::unique_ptr<engine::GlContext> context = testing::OffscreenGl(c.width, c.height, why);
+    if (!context) GTEST_SKIP() << why;
+    MenuScene scene;
+    scene.game.engine.Input().SetScreenSize(c.width, c.height);
+    auto& renderer = static_cast<engine::GlRenderer&>(
+        scene.game.engine.AddModule(std::make_unique<engine::GlRenderer>()));
+    scene.game.Get("/Scenery").SetActive(false);
+    scene.game.Get("/Ui").SetActive(false);
+    // The top view's camera is off in the scene; only the case's camera draws.
+    engine::Transform& cameras = scene.game.Get("/Cameras").Transform();
+    engine::Camera* camera = nullptr;
+    for (const char* name : {"Chase", "Top"}) {
+      engine::GameObject& object = cameras.Find(name)->GameObject();
+      object.SetActive(std::string("/Cameras/") + name == c.camera);
+      if (object.ActiveSelf()) camera = &object.RequireComponent<engine::Camera>();
+    }
+    ASSERT_NE(camera, nullptr) << view;
+    camera->clearColor = {1, 0, 1, 1};
+    scene.game.RunFrames(1);
+    const engine::PixelImage picture = renderer.ReadPixels();
+    ASSERT_EQ(picture.width, c.width) << view;
+
+    // Each pixel whose ray meets the platform's top plane inside its rim, less the sag of its
+    // outline at the coarsest level (a chord of 8 segments) and two pixels' reach there, must
+    // show the deck.
+    engine::GameObject& platform = scene.game.Get("/Base/Platform");
+    const auto& disc = platform.RequireComponent<engine::MeshRenderer>();
+    const Vector3 centre = platform.Transform().Position();
+    const float top = centre.y + disc.center.y + disc.size.y / 2;
+    const float rim = disc.size.x / 2 * std::cos(engine::Mathf::Pi / 8);
+    auto onTop = [&](float x, float y) {
+      engine::Ray ray = camera->ScreenPointToRay({x, y}, c.width, c.height);
+      return ray.origin + ray.direction * ((top - ray.origin.y) / ray.direction.y);
+    };
+    int inside = 0, gaps = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        if (camera->ScreenPointToRay({x + 0.5f, y + 0.5f}, c.width, c.height).direction.y >= 0)
+          continue;
+        const Vector3 hit = onTop(x + 0.5f, y + 0.5f);
+        const float reach = 2 * std::max((onTop(x + 1.5f, y + 0.5f) - hit).Magnitude(),
+                                         (onTop(x + 0.5f, y + 1.5f) - hit).Magnitude());
+        if (std::hypot(hit.x - centre.x, hit.z - centre.z) > rim - reach) continue;
+        ++inside;
+        if (Near(Bytes(picture.Pixel(x, y)), gap, 8)) ++gaps;
+      }
+    }
+    EXPECT_GT(inside, c.width * c.height / 10) << view << ": the platform is not in view";
+    EXPECT_EQ(gaps, 0) << view << ": the ground would show through the deck";
   }
 }
 
@@ -220,7 +299,8 @@ TEST(RenderPlay, TheMainMenuFitsLandscapeAndPortraitScreens) {
     // The title's ink: its own colour over a drop shadow of the shadow's colour.
     engine::GameObject& title = scene.game.Get("/Ui/Menu/Title");
     Rgb ink = Bytes(title.RequireComponent<engine::TextMesh>().GetColor());
-    Rgb shade = Bytes(scene.game.Get("/Ui/Menu/TitleShadow").RequireComponent<engine::TextMesh>().GetColor());
+    Rgb shade = Bytes(
+        scene.game.Get("/Ui/Menu/TitleShadow").RequireComponent<engine::TextMesh>().GetColor());
     Spot at = Project(hud, title.Transform().Position(), picture);
     Spot corner = Project(hud, title.Transform().Position() + Vector3{1.8f, 0.5f, 0}, picture);
     int halfX = corner.x - at.x, halfY = at.y - corner.y;
@@ -232,16 +312,19 @@ TEST(RenderPlay, TheMainMenuFitsLandscapeAndPortraitScreens) {
 
     // The faces of the buttons at both ends of the widest row, and of Play, near their outer
     // corners (clear of the labels), in their own unlit colours: the whole row is on screen.
-    for (const char* path : {"/Ui/Menu/GarageOpen/Face", "/Ui/Menu/SettingsOpen/Face", "/Ui/Menu/Play/Face"}) {
+    for (const char* path :
+         {"/Ui/Menu/GarageOpen/Face", "/Ui/Menu/SettingsOpen/Face", "/Ui/Menu/Play/Face"}) {
       engine::GameObject& face = scene.game.Get(path);
       auto& renderer = face.RequireComponent<engine::MeshRenderer>();
       Rgb colour = Bytes(renderer.DrawnLook().color);
       Vector3 centre = face.Transform().Position();
       for (float side : {-1.0f, 1.0f}) {
-        Vector3 near = centre + Vector3{side * (renderer.size.x / 2 - 0.2f), renderer.size.y / 2 - 0.15f, 0};
+        Vector3 near =
+            centre + Vector3{side * (renderer.size.x / 2 - 0.2f), renderer.size.y / 2 - 0.15f, 0};
         Spot spot = Project(hud, near, picture);
         ASSERT_TRUE(picture.Inside(spot.x, spot.y)) << size << ": " << path << " off the screen";
-        EXPECT_TRUE(Near(picture.At(spot.x, spot.y), colour, 3)) << size << ": " << path << " at " << spot.x << ", " << spot.y;
+        EXPECT_TRUE(Near(picture.At(spot.x, spot.y), colour, 3))
+            << size << ": " << path << " at " << spot.x << ", " << spot.y;
       }
     }
   }
