@@ -221,13 +221,12 @@ TEST(RenderPlay, ThePlatformsDeckLeavesNoGapDownToTheGround) {
   struct Case {
     const char* camera;
     int width, height;
-  } cases[] = {{"/Cameras/Chase", 640, 360}, {"/Cameras/Chase", 360, 780},
-               {"/Cameras/Top", 48, 48},     {"/Cameras/Top", 100, 100},
-               {"/Cameras/Top", 140, 140},   {"/Cameras/Top", 400, 400}};
+  } cases[] = {{"Chase", 640, 360}, {"Chase", 360, 780}, {"Top", 48, 48},
+               {"Top", 100, 100},   {"Top", 140, 140},   {"Top", 400, 400}};
   const Rgb gap{255, 0, 255};
   for (const Case& c : cases) {
-    std::string view =
-        std::string(c.camera) + " at " + std::to_string(c.width) + "x" + std::to_string(c.height);
+    std::string view = std::string(c.camera) + " camera at " + std::to_string(c.width) + "x" +
+                       std::to_string(c.height);
     std::string why;
     std::unique_ptr<engine::GlContext> context = testing::OffscreenGl(c.width, c.height, why);
     if (!context) GTEST_SKIP() << why;
@@ -239,13 +238,12 @@ TEST(RenderPlay, ThePlatformsDeckLeavesNoGapDownToTheGround) {
     scene.game.Get("/Ui").SetActive(false);
     // The top view's camera is off in the scene; only the case's camera draws.
     engine::Transform& cameras = scene.game.Get("/Cameras").Transform();
-    engine::Camera* camera = nullptr;
     for (const char* name : {"Chase", "Top"}) {
-      engine::GameObject& object = cameras.Find(name)->GameObject();
-      object.SetActive(std::string("/Cameras/") + name == c.camera);
-      if (object.ActiveSelf()) camera = &object.RequireComponent<engine::Camera>();
+      cameras.Find(name)->GameObject().SetActive(std::string(name) == c.camera);
     }
-    ASSERT_NE(camera, nullptr) << view;
+    engine::Transform* shown = cameras.Find(c.camera);
+    ASSERT_NE(shown, nullptr) << view;
+    engine::Camera* camera = &shown->GameObject().RequireComponent<engine::Camera>();
     camera->clearColor = {1, 0, 1, 1};
     scene.game.RunFrames(1);
     const engine::PixelImage picture = renderer.ReadPixels();
@@ -259,18 +257,20 @@ TEST(RenderPlay, ThePlatformsDeckLeavesNoGapDownToTheGround) {
     const Vector3 centre = platform.Transform().Position();
     const float top = centre.y + disc.center.y + disc.size.y / 2;
     const float rim = disc.size.x / 2 * std::cos(engine::Mathf::Pi / 8);
-    auto onTop = [&](float x, float y) {
-      engine::Ray ray = camera->ScreenPointToRay({x, y}, c.width, c.height);
+    auto onTop = [&](const engine::Ray& ray) {
       return ray.origin + ray.direction * ((top - ray.origin.y) / ray.direction.y);
+    };
+    auto through = [&](float x, float y) {
+      return camera->ScreenPointToRay({x, y}, c.width, c.height);
     };
     int inside = 0, gaps = 0;
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
-        if (camera->ScreenPointToRay({x + 0.5f, y + 0.5f}, c.width, c.height).direction.y >= 0)
-          continue;
-        const Vector3 hit = onTop(x + 0.5f, y + 0.5f);
-        const float reach = 2 * std::max((onTop(x + 1.5f, y + 0.5f) - hit).Magnitude(),
-                                         (onTop(x + 0.5f, y + 1.5f) - hit).Magnitude());
+        const engine::Ray ray = through(x + 0.5f, y + 0.5f);
+        if (ray.direction.y >= 0) continue;
+        const Vector3 hit = onTop(ray);
+        const float reach = 2 * std::max((onTop(through(x + 1.5f, y + 0.5f)) - hit).Magnitude(),
+                                         (onTop(through(x + 0.5f, y + 1.5f)) - hit).Magnitude());
         if (std::hypot(hit.x - centre.x, hit.z - centre.z) > rim - reach) continue;
         ++inside;
         if (Near(Bytes(picture.Pixel(x, y)), gap, 8)) ++gaps;
