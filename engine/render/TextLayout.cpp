@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -20,6 +21,11 @@ constexpr char32_t ReplacementCharacter = 0xFFFD;
 constexpr char32_t Ellipsis = 0x2026;
 // Bit of a glyph key that marks a small capital (code points end at U+10FFFF).
 constexpr std::uint32_t SmallCapKey = 0x80000000u;
+
+// A small capital's ink is this much of its capital's: a little above the x-height of most sans
+// faces (DejaVu Sans Bold's is 0.75), so that a round one ("o") stands taller than a lowercase
+// letter would and reads as a capital beside the full ones.
+constexpr float SmallCapHeight = 0.8f;
 
 // Space between glyphs in the atlas, in pixels, so that filtering (and the smaller mipmap
 // levels) do not pick up a neighbour's ink.
@@ -107,7 +113,11 @@ struct Font::Face {
   std::vector<unsigned char> data;  // the font file; `info` points into it
   stbtt_fontinfo info{};
   float linesPerUnit = 0;  // one font unit, in lines
-  float smallCapScale = 0.75f;  // the x-height over the capitals' height
+  // A small capital is its capital's outline at `smallCapScale` of its size, thickened by
+  // `smallCapBolden` font units on every side, so that its strokes weigh what the capitals' do
+  // and its ink is SmallCapHeight of theirs. A face without 'H' and 'I' scales alone.
+  float smallCapScale = SmallCapHeight;
+  float smallCapBolden = 0;
 };
 
 namespace {
@@ -128,6 +138,41 @@ int InkTop(const stbtt_fontinfo& info, char32_t codePoint) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   if (index == 0 || !stbtt_GetGlyphBox(&info, index, &x0, &y0, &x1, &y1)) return 0;
   return y1;
+}
+
+// The width of a glyph's ink, in font units; 0 when the face lacks it.
+int InkWidth(const stbtt_fontinfo& info, char32_t codePoint) {
+  int index = stbtt_FindGlyphIndex(&info, int(codePoint));
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (index == 0 || !stbtt_GetGlyphBox(&info, index, &x0, &y0, &x1, &y1)) return 0;
+  return x1 - x0;
+}
+
+// Writes `outline` (coverage, width x height) into `out` (rows `pitch` apart) grown by `margin`
+// pixels on every side, its ink thickened by `radius` pixels (at most `margin`). A pixel of
+// coverage c has the ink's edge about c - 0.5 pixels beyond its centre; moved out by the radius,
+// that edge covers a pixel d away by c + radius - d. Each pixel takes the most of its
+// neighbours' reach.
+void Thicken(const std::vector<std::uint8_t>& outline, int width, int height, float radius,
+             int margin, std::uint8_t* out, int pitch) {
+  for (int y = 0; y < height + 2 * margin; ++y) {
+    for (int x = 0; x < width + 2 * margin; ++x) {
+      float most = 0;
+      for (int dy = -margin; dy <= margin; ++dy) {
+        const int fromY = y - margin + dy;
+        if (fromY < 0 || fromY >= height) continue;
+        for (int dx = -margin; dx <= margin; ++dx) {
+          const int fromX = x - margin + dx;
+          if (fromX < 0 || fromX >= width) continue;
+          const float coverage = float(outline[std::size_t(fromY) * width + fromX]) / 255;
+          if (coverage == 0) continue;
+          const float reach = coverage + radius - std::sqrt(float(dx * dx + dy * dy));
+          most = std::max(most, std::clamp(reach, 0.0f, 1.0f));
+        }
+      }
+      out[std::size_t(y) * pitch + x] = std::uint8_t(std::lround(most * 255));
+    }
+  }
 }
 
 }  // namespace
@@ -165,8 +210,14 @@ Font::Font(const std::filesystem::path& file, const std::vector<std::filesystem:
 Font::~Font() = default;
 
 void Font::SetSmallCapScale(Face& face) {
-  int xHeight = InkTop(face.info, U'x'), capHeight = InkTop(face.info, U'H');
-  if (xHeight > 0 && capHeight > xHeight) face.smallCapScale = float(xHeight) / float(capHeight);
+  // The stem of 'I' is the capitals' stroke (capped, for a face whose 'I' has wide serifs).
+  // Scaled by s and thickened by b on each side, a stem stays as heavy when
+  // s * stem + 2b = stem, and the ink is SmallCapHeight high when s * cap + 2b = that of cap.
+  const int capHeight = InkTop(face.info, U'H');
+  const int stem = std::min(InkWidth(face.info, U'I'), capHeight / 3);
+  if (capHeight <= 0 || stem <= 0) return;
+  face.smallCapScale = (SmallCapHeight * float(capHeight) - float(stem)) / float(capHeight - stem);
+  face.smallCapBolden = float(stem) * (1 - face.smallCapScale) / 2;
 }
 
 std::string Font::LoadFallback(const std::filesystem::path& file) {
@@ -257,15 +308,21 @@ const Font::Glyph* Font::Bake(char32_t codePoint, bool smallCap) {
   glyph.index = index;
   glyph.face = faceIndex;
   glyph.scale = smallCap ? face.smallCapScale : 1.0f;
+  const float bolden = smallCap ? face.smallCapBolden : 0;  // font units, each side
   const float pixelsPerUnit = face.linesPerUnit * float(PixelsPerLine) * glyph.scale;
   int advance = 0, bearing = 0;
   stbtt_GetGlyphHMetrics(&face.info, index, &advance, &bearing);
-  glyph.advance = float(advance) * face.linesPerUnit * glyph.scale;
+  glyph.advance = (float(advance) * glyph.scale + 2 * bolden) * face.linesPerUnit;
 
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   stbtt_GetGlyphBitmapBox(&face.info, index, pixelsPerUnit, pixelsPerUnit, &x0, &y0, &x1, &y1);
-  const int width = x1 - x0, height = y1 - y0;
-  if (width > 0 && height > 0 && !stbtt_IsGlyphEmpty(&face.info, index)) {
+  const int inkWidth = x1 - x0, inkHeight = y1 - y0;
+  // Thickened ink grows by the bolden on every side; the whole glyph moves right and up by it,
+  // so that its left bearing grows alike and its foot stays on the baseline.
+  const float boldenPixels = bolden * face.linesPerUnit * float(PixelsPerLine);
+  const int margin = int(std::ceil(boldenPixels));
+  const int width = inkWidth + 2 * margin, height = inkHeight + 2 * margin;
+  if (inkWidth > 0 && inkHeight > 0 && !stbtt_IsGlyphEmpty(&face.info, index)) {
     int atX = 0, atY = 0;
     if (!Allocate(width, height, atX, atY)) {
       if (!fullReported) {
@@ -275,13 +332,23 @@ const Font::Glyph* Font::Bake(char32_t codePoint, bool smallCap) {
       }
       return nullptr;
     }
-    stbtt_MakeGlyphBitmap(&face.info, &atlas[std::size_t(atY) * AtlasSize + std::size_t(atX)],
-                          width, height, AtlasSize, pixelsPerUnit, pixelsPerUnit, index);
+    std::uint8_t* at = &atlas[std::size_t(atY) * AtlasSize + std::size_t(atX)];
+    if (margin == 0) {
+      stbtt_MakeGlyphBitmap(&face.info, at, width, height, AtlasSize, pixelsPerUnit,
+                            pixelsPerUnit, index);
+    } else {
+      std::vector<std::uint8_t> outline(std::size_t(inkWidth) * inkHeight);
+      stbtt_MakeGlyphBitmap(&face.info, outline.data(), inkWidth, inkHeight, inkWidth,
+                            pixelsPerUnit, pixelsPerUnit, index);
+      Thicken(outline, inkWidth, inkHeight, boldenPixels, margin, at, AtlasSize);
+    }
     ++atlasVersion;
     const float pixel = 1.0f / PixelsPerLine, texel = 1.0f / AtlasSize;
     // stb measures y down from the baseline; the layout's y is up.
-    glyph.min = {float(x0) * pixel, float(-y1) * pixel};
-    glyph.max = {float(x1) * pixel, float(-y0) * pixel};
+    const float left = float(x0 - margin) + boldenPixels;
+    const float bottom = float(-y1 - margin) + boldenPixels;
+    glyph.min = {left * pixel, bottom * pixel};
+    glyph.max = {(left + float(width)) * pixel, (bottom + float(height)) * pixel};
     glyph.uvMin = {float(atX) * texel, float(atY + height) * texel};
     glyph.uvMax = {float(atX + width) * texel, float(atY) * texel};
   }

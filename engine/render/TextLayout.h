@@ -61,8 +61,9 @@ struct TextBox {
 
 // How a text is drawn and fitted.
 struct TextStyle {
-  // Lowercase letters drawn as small capitals: capitals at about the x-height, with their own
-  // advance and kerning (a display face; ß and letters without a capital stay as they are).
+  // Lowercase letters drawn as small capitals: each its capital with ink 0.8 as high, strokes as
+  // heavy as the capitals', on the baseline, with the capital's advance and kerning to match (a
+  // display face; ß and letters without a capital stay as they are).
   bool smallCaps = false;
   // The box's width in the text's units (as characterSize); 0 is no limit. A wider text first
   // shrinks, down to `minScale` of its characterSize, and then each line too wide is cut at a
@@ -101,7 +102,7 @@ class Font {
     Vector2 uvMin, uvMax;
     int index = 0;     // the face's own glyph number, for kerning
     int face = 0;      // 0: the first font, 1...: its fallbacks in order
-    float scale = 1;   // of the face's own size: below 1 for a small capital
+    float scale = 1;   // the outline's, of the face's own size: below 1 for a small capital
   };
 
   // The glyph of a code point (its small capital when asked and the letter has one), from the

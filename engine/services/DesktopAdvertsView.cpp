@@ -163,7 +163,9 @@ void DesktopAdverts::BuildCover(const std::string& adUnitId) {
   advert.AddComponent<DesktopAdvertBody>();
   Quad(Child(world, advert, "Card", onLayer, {0, 0, 0.2f}), BannerFace);
   Text(Child(world, advert, "Title", onLayer, {0, 0, 0}), AdvertText, DarkInk);
-  Text(Child(world, advert, "Unit", onLayer, {0, 0, 0}), adUnitId, MutedInk);
+  // The advert unit's id is data, drawn as written.
+  Text(Child(world, advert, "Unit", onLayer, {0, 0, 0}), adUnitId, MutedInk).face =
+      TextMesh::TextFace;
 
   GameObject& close = Child(world, holder, "Close", onLayer, {0, 0, -0.5f});
   Text(close, CloseText, Color::White());

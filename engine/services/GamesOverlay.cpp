@@ -49,7 +49,9 @@ void AddLine(World& world, GameObject& list, int index, const GamesOverlay::Line
                           {0, FirstLineY - LineSpacing * static_cast<float>(index), 0});
   Color color = line.highlighted ? GamesOverlay::HighlightColor : Color::White();
   Text(Child(world, row, "Left", {-3.6f, 0, 0}), line.left, LineTextSize, color, "MiddleRight");
-  Text(Child(world, row, "Middle", {-3.3f, 0, 0}), line.middle, LineTextSize, color, "MiddleLeft");
+  // Names of players, boards and achievements: data, drawn as written.
+  Text(Child(world, row, "Middle", {-3.3f, 0, 0}), line.middle, LineTextSize, color, "MiddleLeft")
+      .face = TextMesh::TextFace;
   Text(Child(world, row, "Right", {4.2f, 0, 0}), line.right, LineTextSize, color, "MiddleRight");
 }
 
@@ -88,8 +90,10 @@ GamesOverlay& GamesOverlay::Open(engine::Engine& engine, std::string title, std:
   for (std::size_t i = 0; i < lines.size(); ++i) {
     AddLine(world, list, static_cast<int>(i), lines[i]);
   }
-  if (lines.empty())
-    Text(Child(world, list, "Empty", {0, 0.5f, 0}), emptyText, 0.45f, Muted, "MiddleCenter");
+  if (lines.empty()) {
+    Text(Child(world, list, "Empty", {0, 0.5f, 0}), emptyText, 0.45f, Muted, "MiddleCenter").face =
+        TextMesh::TextFace;
+  }
 
   engine::GameObject& close = Child(world, root, "Close", {0, -3.75f, 0});
   Text(close, "CLoSE", 0.45f, Color::White(), "MiddleCenter");

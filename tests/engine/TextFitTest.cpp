@@ -161,14 +161,18 @@ TEST_F(TextFitTest, TheDisplayFaceDrawsLowercaseAsSmallCapitals) {
   const Font::Glyph& lower = font->GlyphFor(U'o');
   const Font::Glyph& x = font->GlyphFor(U'x');
   ASSERT_NE(&smallCap, &lower);
-  // As high as the x-height, shaped as the capital: its width and advance in the capital's
-  // proportion.
-  EXPECT_NEAR(smallCap.max.y, x.max.y, 0.02f);
+  // The capital 0.8 as high, on the baseline (within the atlas's pixel and the rounding of the
+  // thickened strokes' margin), taller than a lowercase letter, with an advance between the
+  // outline's scale and a little more than 0.8 of the capital's (heavier strokes take room).
+  const float pixel = 1.0f / Font::PixelsPerLine;
+  EXPECT_NEAR(smallCap.max.y - smallCap.min.y, 0.8f * (capital.max.y - capital.min.y), 3 * pixel);
+  EXPECT_NEAR(smallCap.min.y, 0.8f * capital.min.y, 2 * pixel);
+  EXPECT_GT(smallCap.max.y, x.max.y + pixel);
   const float scale = smallCap.scale;
   EXPECT_GT(scale, 0.6f);
-  EXPECT_LT(scale, 0.9f);
-  EXPECT_NEAR(smallCap.advance, capital.advance * scale, 1e-4f);
-  EXPECT_NEAR(smallCap.max.x - smallCap.min.x, (capital.max.x - capital.min.x) * scale, 0.03f);
+  EXPECT_LT(scale, 0.8f);
+  EXPECT_GT(smallCap.advance, capital.advance * scale);
+  EXPECT_LT(smallCap.advance, capital.advance * 0.85f);
   EXPECT_NE(smallCap.uvMin.x, lower.uvMin.x);
   // Kerned as the capitals are, in proportion.
   const float kern = font->Kerning(font->GlyphFor(U'V', true), font->GlyphFor(U'a', true));
@@ -189,8 +193,8 @@ TEST_F(TextFitTest, TheDisplayFaceDrawsLowercaseAsSmallCapitals) {
   // Laid out, the display face makes "mUSIC" narrower than "MUSIC" by the small M alone.
   const float displayWidth = Lay("mUSIC", display).max.x;
   const float capitals = Lay("MUSIC").max.x;
-  EXPECT_NEAR(capitals - displayWidth, font->GlyphFor(U'M').advance * (1 - scale),
-              0.01f);
+  EXPECT_NEAR(capitals - displayWidth,
+              font->GlyphFor(U'M').advance - font->GlyphFor(U'm', true).advance, 0.01f);
 }
 
 TEST(TextFallback, CharactersTheHudFontLacksComeFromTheFallbacks) {

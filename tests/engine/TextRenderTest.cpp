@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -40,16 +41,19 @@ float Brightness(Color pixel) {
 // The pixels of an image that carry ink (brighter than `threshold` over a black clear).
 struct Ink {
   int count = 0;
-  int minX = Size, minY = Size, maxX = -1, maxY = -1;
+  int minX = 1 << 20, minY = 1 << 20, maxX = -1, maxY = -1;
   Color brightest = Color::Black();
 
   float CentreX() const { return (minX + maxX + 1) / 2.0f; }
   float CentreY() const { return (minY + maxY + 1) / 2.0f; }
   int Height() const { return maxY - minY + 1; }
+  int Width() const { return maxX - minX + 1; }
 };
 
-Ink InkOf(const PixelImage& image, int fromX = 0, int toX = Size, float threshold = 0.25f) {
+// `toX` -1: the image's width.
+Ink InkOf(const PixelImage& image, int fromX = 0, int toX = -1, float threshold = 0.25f) {
   Ink ink;
+  if (toX < 0) toX = image.width;
   for (int y = 0; y < image.height; ++y) {
     for (int x = fromX; x < toX; ++x) {
       Color pixel = image.Pixel(x, y);
@@ -79,15 +83,30 @@ std::vector<std::pair<int, int>> InkBands(const PixelImage& image) {
   return bands;
 }
 
+// Runs of columns that carry ink, from the left: one per glyph of a text whose glyphs keep apart.
+std::vector<std::pair<int, int>> InkColumns(const PixelImage& image) {
+  std::vector<std::pair<int, int>> runs;
+  bool inRun = false;
+  for (int x = 0; x < image.width; ++x) {
+    bool inked = false;
+    for (int y = 0; y < image.height && !inked; ++y) inked = Brightness(image.Pixel(x, y)) > 0.25f;
+    if (inked && !inRun) runs.push_back({x, x});
+    if (inked) runs.back().second = x;
+    inRun = inked;
+  }
+  return runs;
+}
+
 class TextRenderTest : public testing::RenderFixture {
  protected:
   void SetUp() override {
     // The game's asset folders: the build's generated assets hold the HUD font, the source
     // tree's the layer names.
-    StartRenderer(Size, engine::Resources::DefaultRoots());
+    StartRenderer(ScreenSize(), engine::Resources::DefaultRoots());
     if (IsSkipped()) return;
     ASSERT_TRUE(game->Resources().Resolve("fonts/Hud.ttf")) << "no HUD font: build first";
   }
+  virtual int ScreenSize() const { return Size; }
 
   // An orthographic camera at z = -5 looking along +z, 16 pixels per unit.
   engine::Camera& AddCamera() {
@@ -336,6 +355,132 @@ TEST_F(TextRenderTest, EmptyAndBrokenTextsDoNoHarm) {
     EXPECT_EQ(InkOf(image, 0, Size / 2).count > 0, c.inked) << "text \"" << c.text << "\"";
     EXPECT_GT(InkOf(image, Size / 2, Size).count, 20) << "text \"" << c.text << "\"";
   }
+}
+
+
+// Small capitals, drawn large enough (a line 80 pixels high) to measure a glyph's height to a
+// fiftieth and its strokes to a pixel.
+class SmallCapsRenderTest : public TextRenderTest {
+ protected:
+  static constexpr int LargeSize = 128;
+  int ScreenSize() const override { return LargeSize; }
+
+  // The ink of each glyph of `text` drawn in `face`, left to right.
+  std::vector<Ink> Glyphs(const std::string& text, const char* face, PixelImage& image) {
+    engine::TextMesh& mesh = AddText(text, {}, Color::White(), 2.5f);
+    mesh.face = face;
+    image = Frame();
+    mesh.GameObject().SetActive(false);
+    std::vector<Ink> glyphs;
+    for (auto [from, to] : InkColumns(image)) glyphs.push_back(InkOf(image, from, to + 1));
+    return glyphs;
+  }
+};
+
+// The glyph's ink box resampled to a Cells x Cells grid of mean brightness: its shape at any size.
+constexpr int Cells = 5;
+std::array<float, Cells * Cells> ShapeOf(const PixelImage& image, const Ink& ink) {
+  std::array<float, Cells * Cells> cells{};
+  std::array<int, Cells * Cells> counts{};
+  for (int y = ink.minY; y <= ink.maxY; ++y) {
+    for (int x = ink.minX; x <= ink.maxX; ++x) {
+      const int cell = (y - ink.minY) * Cells / ink.Height() * Cells +
+                       (x - ink.minX) * Cells / ink.Width();
+      cells[cell] += Brightness(image.Pixel(x, y));
+      ++counts[cell];
+    }
+  }
+  for (int i = 0; i < Cells * Cells; ++i) cells[i] /= float(std::max(counts[i], 1));
+  return cells;
+}
+
+// How alike two shapes are: the correlation of their cells, 1 for the same shape whatever the
+// weight of its strokes (a heavier stroke brightens the cells it crosses alike), lower apart.
+float ShapeLikeness(const std::array<float, Cells * Cells>& a,
+                    const std::array<float, Cells * Cells>& b) {
+  float meanA = 0, meanB = 0;
+  for (int i = 0; i < Cells * Cells; ++i) {
+    meanA += a[i] / (Cells * Cells);
+    meanB += b[i] / (Cells * Cells);
+  }
+  float ab = 0, aa = 0, bb = 0;
+  for (int i = 0; i < Cells * Cells; ++i) {
+    ab += (a[i] - meanA) * (b[i] - meanB);
+    aa += (a[i] - meanA) * (a[i] - meanA);
+    bb += (b[i] - meanB) * (b[i] - meanB);
+  }
+  return ab / std::sqrt(std::max(aa * bb, 1e-12f));
+}
+
+// The width of the first run of ink along row `y` of the glyph: its left stem.
+int LeftStroke(const PixelImage& image, const Ink& ink, int y) {
+  int x = ink.minX;
+  while (x <= ink.maxX && Brightness(image.Pixel(x, y)) < 0.5f) ++x;
+  int width = 0;
+  while (x + width <= ink.maxX && Brightness(image.Pixel(x + width, y)) >= 0.5f) ++width;
+  return width;
+}
+
+TEST_F(SmallCapsRenderTest, TheDisplayFaceDrawsALowercaseLetterAsASmallerCapital) {
+  // Letters whose lowercase shapes differ from their capitals, and O, whose lowercase is a
+  // smaller O of nearly the same height as a plain scaled capital at the x-height.
+  struct Case {
+    const char* text;  // a capital and its lowercase letter
+    bool shaped;       // the lowercase letter's shape differs from the capital's
+    bool stemmed;      // the capital's left side is a straight stem
+  } cases[] = {{"Oo", false, false}, {"Aa", true, false}, {"Ee", true, true},
+               {"Rr", true, true},   {"Nn", true, true},  {"Gg", true, false}};
+  AddCamera();
+  for (const Case& c : cases) {
+    PixelImage display, typed;
+    std::vector<Ink> shown = Glyphs(c.text, engine::TextMesh::DisplayFace, display);
+    std::vector<Ink> asTyped = Glyphs(c.text, engine::TextMesh::TextFace, typed);
+    ASSERT_EQ(shown.size(), 2u) << c.text;
+    ASSERT_EQ(asTyped.size(), 2u) << c.text;
+    const Ink& capital = shown[0];
+    const Ink& small = shown[1];
+    ASSERT_GT(capital.Height(), 45) << c.text;
+
+    // About 0.8 of the capital's height (a lowercase o is 0.76 of O in this font), on the
+    // same baseline (the rows count from the bottom), and as wide in proportion.
+    const float height = float(small.Height()) / float(capital.Height());
+    EXPECT_GT(height, 0.77f) << c.text;
+    EXPECT_LT(height, 0.84f) << c.text;
+    EXPECT_NEAR(small.minY, capital.minY, 1) << c.text;
+    EXPECT_NEAR(float(small.Width()) / float(capital.Width()), height, 0.08f) << c.text;
+
+    // The capital's shape: more like it than the lowercase letter the text face draws.
+    const float asCapital = ShapeLikeness(ShapeOf(display, small), ShapeOf(display, capital));
+    const float asLowercase = ShapeLikeness(ShapeOf(typed, asTyped[1]), ShapeOf(typed, asTyped[0]));
+    // (The heavier strokes narrow the counters: 0.82 to 0.88 here, 0.2 to 0.5 for lowercase.)
+    EXPECT_GT(asCapital, 0.75f) << c.text << " " << asCapital << " " << asLowercase;
+    if (c.shaped) {
+      EXPECT_LT(asLowercase, asCapital - 0.2f) << c.text << " " << asCapital << " " << asLowercase;
+    }
+
+    // Strokes as heavy as the capital's: the left stem a third of the way up (clear of E's bars)
+    // is as wide, to a pixel (13 pixels; a plainly scaled capital's would be 10).
+    if (c.stemmed) {
+      const int full = LeftStroke(display, capital, capital.minY + capital.Height() / 3);
+      const int smaller = LeftStroke(display, small, small.minY + small.Height() / 3);
+      EXPECT_GT(full, 8) << c.text;
+      EXPECT_NEAR(smaller, full, 1) << c.text;
+    }
+  }
+}
+
+TEST_F(SmallCapsRenderTest, TheTextFaceDrawsLettersAsTyped) {
+  // A name keeps its case: the text face's "a" is the lowercase letter, no capital shape, and
+  // its strokes are the lowercase letter's; "Ab" draws b's ascender above A's cap height.
+  AddCamera();
+  PixelImage typed;
+  std::vector<Ink> glyphs = Glyphs("Ab", engine::TextMesh::TextFace, typed);
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_GT(glyphs[1].maxY, glyphs[0].maxY);
+  PixelImage display;
+  glyphs = Glyphs("Ab", engine::TextMesh::DisplayFace, display);
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_LT(glyphs[1].maxY, glyphs[0].maxY);
 }
 
 }  // namespace
