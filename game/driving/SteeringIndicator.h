@@ -1,0 +1,36 @@
+#pragma once
+// SteeringIndicator: keeps the steering wheel (the object tagged "Steering", drawn by the
+// HUD's camera on the layer "UI") in the bottom right corner of the HUD's view on every screen
+// shape, above the space a bottom banner takes. It sets only the object's position; the
+// Steering component on the same object turns it by the steering angle.
+//
+// The wheel lies in its object's x-z plane (a flat cylinder's faces look along its up axis)
+// and the object is turned so that its up axis points at the HUD camera: the angle turns the
+// wheel in the screen's plane, clockwise to the right, with its marked top (its +z) upright at
+// an angle of 0.
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+
+namespace whirlix {
+
+class SteeringIndicator final : public engine::Component {
+ public:
+  void Fields(engine::FieldVisitor& visitor) override {
+    visitor.Field("radius", radius);
+    visitor.Field("margin", margin);
+  }
+
+  void Start() override { Place(); }
+  void Update() override { Place(); }
+
+  // HUD units: the wheel's outer radius, and the space kept from the screen's right edge and
+  // from the banner's top (or the bottom edge).
+  float radius = 0.8f;
+  float margin = 0.3f;
+
+ private:
+  void Place();
+};
+
+}  // namespace whirlix
