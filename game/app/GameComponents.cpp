@@ -14,6 +14,7 @@
 #include "game/app/ServerData.h"
 #include "game/audio/AudioMgr.h"
 #include "game/driving/ButtonCamera.h"
+#include "game/driving/ChaseCamera.h"
 #include "game/driving/Entity.h"
 #include "game/driving/EntityCoin.h"
 #include "game/driving/PlatformRotation.h"
@@ -21,6 +22,7 @@
 #include "game/driving/Radar.h"
 #include "game/driving/Steering.h"
 #include "game/driving/SteeringHintLabel.h"
+#include "game/driving/SteeringIndicator.h"
 #include "game/flow/ButtonLeaderboard.h"
 #include "game/flow/ButtonLeaderboardBack.h"
 #include "game/flow/ButtonMenu.h"
@@ -89,6 +91,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<ButtonSettingsMusic>("ButtonSettingsMusic");
   ComponentRegistry::Register<ButtonSettingsName>("ButtonSettingsName");
   ComponentRegistry::Register<ButtonSettingsSfx>("ButtonSettingsSfx");
+  ComponentRegistry::Register<ChaseCamera>("ChaseCamera");
   ComponentRegistry::Register<Entity>("Entity");
   ComponentRegistry::Register<EntityCoin>("EntityCoin");
   ComponentRegistry::Register<Garage>("Garage");
@@ -105,6 +108,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<SocGPGS>("SocGPGS");
   ComponentRegistry::Register<Steering>("Steering");
   ComponentRegistry::Register<SteeringHintLabel>("SteeringHintLabel");
+  ComponentRegistry::Register<SteeringIndicator>("SteeringIndicator");
   ComponentRegistry::Register<Ui>("Ui");
   ComponentRegistry::Register<UserData>("UserData");
   ComponentRegistry::Register<Utils>("Utils");
