@@ -20,6 +20,7 @@
 #include "game/driving/PlatformRotation.h"
 #include "game/driving/Player.h"
 #include "game/driving/Radar.h"
+#include "game/driving/RampStage.h"
 #include "game/driving/Steering.h"
 #include "game/driving/SteeringHintLabel.h"
 #include "game/driving/SteeringIndicator.h"
@@ -69,6 +70,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<PopUpVideoAds>("PopUpVideoAds");
   ComponentRegistry::Register<AudioMgr>("AudioMgr");
   ComponentRegistry::Register<ButtonCamera>("ButtonCamera");
+  ComponentRegistry::Register<RampStage>("RampStage");
   ComponentRegistry::Register<ButtonShare>("ButtonShare");
   ComponentRegistry::Register<ShareRenderTexture>("ShareRenderTexture");
   ComponentRegistry::Register<ButtonGarage>("ButtonGarage");

@@ -3,10 +3,16 @@
 
 The track is a ring of ROWS: each row is a wall across the platform, from the infield to the
 rim, with one doorway (a gate: its checkpoint, posts and radar). The doorway moves from row to
-row, so a car left alone meets a wall within a row or two, and the player must steer from one
-doorway to the next; the turning platform brings the rows faster and faster. Between the rows
-stand a few loose obstacles and harmless metal drums, and the coins lie on the risky lines: by a
-doorway's post, or beside a drum.
+row, so the player steers from one doorway to the next while the turning platform brings the rows
+faster and faster.
+
+Every run starts the same way: the platform at its starting angle and the car on the start line,
+at the radius of the first row's doorway, a few degrees before it. The first rows' doorways are
+wide and lie on the start line, so a car left alone drives a few seconds before it meets a wall;
+what makes the later laps harder comes into play with the run's tickets, in STAGES: barriers that
+narrow the doorways, loose obstacles between the rows, and bonus coins on the risky lines. Each
+stage is a group of the platform with a `RampStage` component, which brings its objects into play
+out of the player's sight once the run has that many tickets.
 
 Run it after changing the layout below; it rewrites the platform's track objects and the
 steering's checkpoint list, sizes the gate template's doorway, and leaves every other object of
@@ -20,35 +26,46 @@ import math
 import sys
 
 # Platform-local angles, degrees about +y (0 is +z, 90 is +x). The platform turns +z towards +x
-# and the car sits at 180 degrees, so rows reach the car in order of decreasing angle.
-ROW_ANGLES = [150, 60, -30, -120]
-# Radius of each row's doorway (its centre): never two alike in a row, so that a car held at
-# one doorway's radius meets the next wall.
-DOOR_RADII = [0.47, 0.66, 0.49, 0.69]
-# Clear width of a doorway between its posts (world units); the gate template's checkpoint,
-# finish line, posts and radar are sized from it too.
-DOOR_WIDTH = 0.20
+# and the car sits at 180 degrees when the platform is at its starting angle, so rows reach the
+# car in order of decreasing angle. Each row: its angle, its doorway's centre radius and its
+# doorway's clear width from each stage on: [(tickets, width), ...], widest first.
+ROWS = [
+    (165, 0.55, [(0, 0.36), (8, 0.28), (20, 0.23)]),
+    (75, 0.64, [(0, 0.36), (8, 0.28), (20, 0.23)]),
+    (-15, 0.78, [(0, 0.32), (8, 0.26), (20, 0.22)]),
+    (-105, 0.50, [(0, 0.32), (8, 0.26), (20, 0.22)]),
+]
+# The widest doorway: the gate template's checkpoint, finish line, posts and radar are sized to
+# it; the narrower stages add barriers inside its posts.
+DOOR_WIDTH = max(width for _, _, stages in ROWS for _, width in stages)
 POST_RADIUS = 0.008
 # The walls run from the infield's kerb to just inside the rim.
 WALL_INNER = 0.30
 WALL_OUTER = 0.995
 BLOCK_LENGTH = 0.06
-# Loose obstacles between the rows: (template, tag, angle, radius).
+# Loose obstacles: (tickets, template, tag, angle, radius). Tickets 0: on the track from the start.
 LOOSE = [
-    ("Track/Cone", "Obstacle", 105, 0.87),
-    ("Track/Barrel", "Obstacle", 15, 0.36),
-    ("Track/Cone", "Obstacle", -75, 0.88),
-    ("Track/Barrel", "Obstacle", -165, 0.37),
-    ("Track/Drum", "MetalMade", 120, 0.80),
-    ("Track/Drum", "MetalMade", 30, 0.78),
-    ("Track/Drum", "MetalMade", -60, 0.37),
-    ("Track/Drum", "MetalMade", -150, 0.79),
+    (0, "Track/Drum", "MetalMade", 120, 0.86),
+    (0, "Track/Drum", "MetalMade", -60, 0.38),
+    (4, "Track/Cone", "Obstacle", 30, 0.90),
+    (4, "Track/Barrel", "Obstacle", -150, 0.36),
+    (12, "Track/Barrel", "Obstacle", 120, 0.50),
+    (12, "Track/Cone", "Obstacle", 30, 0.57),
+    (12, "Track/Drum", "MetalMade", -60, 0.66),
+    (28, "Track/Cone", "Obstacle", -150, 0.70),
+    (28, "Track/Barrel", "Obstacle", 118, 0.68),
+    (28, "Track/Cone", "Obstacle", -58, 0.84),
 ]
-# Coins: (angle, radius). Two in doorways, on the line the autopilot takes; the rest on the
-# risky lines: by a doorway's post, beside the drums, out in the run-off.
+# Coins that come back every tenth try: in the doorways of the later rows, off the middle of the
+# doorway the autopilot threads, so a run that steers takes them and the menu takes few.
 COINS = [
-    (156, 0.47), (66, 0.74), (-24, 0.49), (-114, 0.77),
-    (118, 0.75), (28, 0.83), (-62, 0.42), (-152, 0.84),
+    (80, 0.72), (-10, 0.68), (-100, 0.58), (-100, 0.42),
+    (30, 0.74), (120, 0.66), (-60, 0.60), (-150, 0.62),
+]
+# Bonus coins, back in every run that reaches their stage: (tickets, angle, radius), on the
+# risky lines (by a post, between obstacles).
+BONUS = [
+    (4, 72, 0.53), (8, -18, 0.88), (12, 118, 0.58), (20, -108, 0.39), (28, 32, 0.66),
 ]
 
 
@@ -57,10 +74,12 @@ def at(angle, radius, y=0.0):
     return [round(radius * math.sin(a), 5), y, round(radius * math.cos(a), 5)]
 
 
-def wall(row, angle, start, end):
+def wall(angle, start, end):
     """Barrier blocks along the row's radial line from `start` to `end`."""
     blocks = []
     length = end - start
+    if length <= 0.002:
+        return blocks
     count = max(1, round(length / BLOCK_LENGTH))
     each = length / count
     for i in range(count):
@@ -78,30 +97,47 @@ def wall(row, angle, start, end):
 
 
 def rows():
-    objects = []
-    for i, (angle, door) in enumerate(zip(ROW_ANGLES, DOOR_RADII), start=1):
+    """The rows as they stand from the start, and the barriers each later stage adds."""
+    objects, stages = [], {}
+    post = DOOR_WIDTH / 2 + 2 * POST_RADIUS
+    for i, (angle, door, widths) in enumerate(ROWS, start=1):
         gate = {"template": "Track/Gate", "name": f"Gate{i}", "position": at(angle, door),
                 "rotation": [0, angle, 0]}
-        half = DOOR_WIDTH / 2 + 2 * POST_RADIUS
         walls = {"name": f"Wall{i}",
-                 "children": wall(i, angle, WALL_INNER, door - half) +
-                 wall(i, angle, door + half, WALL_OUTER)}
+                 "children": wall(angle, WALL_INNER, door - post) + wall(angle, door + post, WALL_OUTER)}
         objects += [gate, walls]
-    return objects
+        wider = DOOR_WIDTH
+        for tickets, width in widths:
+            # From the last stage's doorway edge inwards to this stage's, on both sides: each
+            # stage adds only its own strip, and the earlier ones stay.
+            strips = wall(angle, door - wider / 2, door - width / 2) + \
+                wall(angle, door + width / 2, door + wider / 2)
+            (walls["children"] if tickets == 0 else stages.setdefault(tickets, [])).extend(strips)
+            wider = width
+    return objects, stages
 
 
-def loose():
+def loose(stages):
     objects = []
-    for n, (template, tag, angle, radius) in enumerate(LOOSE, start=1):
-        objects.append({"template": template, "name": template.split("/")[1] + str(n), "tag": tag,
-                        "position": at(angle, radius, 0.02)})
+    for n, (tickets, template, tag, angle, radius) in enumerate(LOOSE, start=1):
+        item = {"template": template, "name": template.split("/")[1] + str(n), "tag": tag,
+                "position": at(angle, radius, 0.02)}
+        (objects if tickets == 0 else stages.setdefault(tickets, [])).append(item)
     return objects
 
 
-def coins():
+def coins(stages):
+    for tickets, angle, radius in BONUS:
+        stages.setdefault(tickets, []).append(
+            {"template": "Track/Coin", "name": "Coin", "position": at(angle, radius, 0.03)})
     return {"name": "Coins", "children": [
         {"template": "Track/Coin", "name": "Coin", "position": at(angle, radius, 0.03)}
         for angle, radius in COINS]}
+
+
+def stage_groups(stages):
+    return [{"name": f"Stage{tickets}", "components": [{"type": "RampStage", "tickets": tickets}],
+             "children": stages[tickets]} for tickets in sorted(stages)]
 
 
 def size_gate(path):
@@ -138,11 +174,12 @@ def main():
     base = next(o for o in scene["objects"] if o["name"] == "Base")
     platform = next(o for o in base["children"] if o["name"] == "Platform")
     kept = [c for c in platform["children"] if c["name"] in ("Deck", "Infield")]
-    platform["children"] = kept + [coins()] + rows() + loose()
+    row_objects, stages = rows()
+    fixed = loose(stages)
+    platform["children"] = kept + [coins(stages)] + row_objects + fixed + stage_groups(stages)
     steering = next(o for o in scene["objects"] if o["name"] == "Steering")
     component = next(c for c in steering["components"] if c["type"] == "Steering")
-    component["checkPoints"] = [f"/Base/Platform/Gate{i}/Checkpoint"
-                                for i in range(1, len(ROW_ANGLES) + 1)]
+    component["checkPoints"] = [f"/Base/Platform/Gate{i}/Checkpoint" for i in range(1, len(ROWS) + 1)]
     with open(path, "w") as f:
         json.dump(scene, f, indent=2)
         f.write("\n")
