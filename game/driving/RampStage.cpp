@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "game/app/Global.h"
+#include "game/driving/ChaseCamera.h"
 #include "game/driving/Player.h"
 #include "game/driving/Steering.h"
 #include "game/flow/Ui.h"
@@ -22,6 +23,11 @@ void RampStage::Start() {
   global = &RequireAt<Global>(World(), "/Global", "RampStage");
   steering = &RequireTagged(World(), "Steering", "RampStage").RequireComponent<Steering>();
   ui = &RequireAt<Ui>(World(), "/Ui", "RampStage");
+  if (engine::GameObject* cameras = World().Find("Cameras")) {
+    for (engine::Transform* camera : cameras->Transform().Children()) {
+      if (auto* chase = camera->GameObject().GetComponent<ChaseCamera>()) chaseCamera = chase;
+    }
+  }
   TakeAllOutOfPlay();
 }
 
@@ -30,6 +36,18 @@ void RampStage::TakeAllOutOfPlay() {
   placed.assign(children.size(), false);
   for (engine::Transform* child : children) child->GameObject().SetActive(false);
   anyInPlay = false;
+}
+
+bool RampStage::InSight(engine::Vector3 at) const {
+  const ChaseCamera* chase = chaseCamera.Get();
+  if (!chase || !chase->GameObject().ActiveInHierarchy()) return false;
+  // The object's footprint and height, about a barrier's or a barrel's: none of it may show.
+  constexpr float Reach = 0.05f;
+  for (engine::Vector3 offset : {engine::Vector3{0, 0, 0}, {Reach, 0, 0}, {-Reach, 0, 0}, {0, 0, Reach},
+                                 {0, 0, -Reach}, {0, 0.08f, 0}}) {
+    if (chase->Sees(at + offset)) return true;
+  }
+  return false;
 }
 
 void RampStage::Update() {
@@ -53,7 +71,7 @@ void RampStage::Update() {
     if (placed[i]) continue;
     engine::Vector3 at = children[i]->Position();
     float ahead = DegreesAhead(at.x, at.z);
-    if (ahead < hiddenFrom || ahead > hiddenTo) continue;
+    if (ahead < hiddenFrom || ahead > hiddenTo || InSight(at)) continue;
     children[i]->GameObject().SetActive(true);
     placed[i] = true;
     anyInPlay = true;

@@ -12,9 +12,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/math/Vector3.h"
 
 namespace whirlix {
 
+class ChaseCamera;
 class Global;
 class Steering;
 class Ui;
@@ -43,10 +45,13 @@ class RampStage final : public engine::Component {
 
  private:
   void TakeAllOutOfPlay();
+  // Whether any of an object at `at` would show through the run's chase camera.
+  bool InSight(engine::Vector3 at) const;
 
   engine::Ref<Global> global;
   engine::Ref<Steering> steering;
   engine::Ref<Ui> ui;
+  engine::Ref<ChaseCamera> chaseCamera;
   // The tries count of the run the stage last saw: a new count is a new run.
   int seenTries = -1;
   // Per child: already brought into play in this run.

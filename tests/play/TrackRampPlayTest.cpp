@@ -10,6 +10,7 @@
 
 #include "engine/physics/Rigidbody.h"
 #include "game/app/Global.h"
+#include "game/driving/ChaseCamera.h"
 #include "game/driving/RampStage.h"
 #include "game/profile/UserData.h"
 #include "support/CarScene.h"
@@ -65,6 +66,7 @@ TEST(TrackRampPlayTest, StagesComeIntoPlayWithTheTicketsOutOfSightAndLeaveAtTheN
   for (const Stage& stage : stages) lastStage = std::max(lastStage, stage.ramp->tickets);
   // Tickets one at a time: a stage's objects must wait for its tickets, then come in one by one
   // as the platform carries each through the hidden sector.
+  const auto& chase = scene.game.Get("/Cameras/Chase").RequireComponent<ChaseCamera>();
   std::map<engine::Transform*, bool> seen;
   for (int tickets = 1; tickets <= lastStage; ++tickets) {
     scene.Hud().IncreaseScore();
@@ -79,7 +81,8 @@ TEST(TrackRampPlayTest, StagesComeIntoPlayWithTheTicketsOutOfSightAndLeaveAtTheN
           float ahead = RampStage::DegreesAhead(at.x, at.z);
           EXPECT_GE(tickets, stage.ramp->tickets) << object->GameObject().Path() << " came early";
           EXPECT_TRUE(ahead >= stage.ramp->hiddenFrom && ahead <= stage.ramp->hiddenTo + 1)
-              << object->GameObject().Path() << " came into play in sight, " << ahead << " degrees ahead";
+              << object->GameObject().Path() << " came into play " << ahead << " degrees ahead";
+          EXPECT_FALSE(chase.Sees(at)) << object->GameObject().Path() << " came into play in sight";
         }
       }
     }
