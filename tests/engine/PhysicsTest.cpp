@@ -415,29 +415,38 @@ TEST(PhysicsObstacleTest, AnObstacleMadeDynamicWhenHitIsKnockedAndTumbles) {
 // ---- triggers and contacts -----------------------------------------------------------------
 
 TEST(PhysicsTriggerTest, TheSensorHearsEachCheckpointPassOnceAndOnlyCheckpointsMeetIt) {
-  PhysicsHarness h;
-  // The checkpoint passes the car after a quarter turn (0.9 s) and every 3.6 s from then on;
-  // the coin after three quarters (2.7 s).
-  h.RunSeconds(5.5f);
-  struct Expect {
-    const char* probe;
-    const char* line;
-    int count;
-  } expected[] = {
-      {"/Car/Sensor", "Trigger Checkpoint", 2},  // the sensor's own object
-      {"/Car", "Trigger Checkpoint", 2},         // and its body's object
-      {"/Platform/Checkpoint", "Trigger Sensor", 2},
-      {"/Car", "Trigger Coin", 1},  // through the car's box (layer Car meets Default)
-      {"/Platform/Coin", "Trigger Car", 1},
-      {"/Car/Sensor", "Trigger Coin", 0},  // Checkpoint meets only Checkpoint
-      {"/Platform/Coin", "Trigger Sensor", 0},
-      {"/Platform/Checkpoint", "Trigger Car", 0},
-      {"/Platform", "Trigger Sensor", 2},  // the checkpoint's body's object
-      {"/Platform", "Trigger Car", 1},
-      {"/Car", "Enter Checkpoint", 0},  // triggers make no collisions
-  };
-  for (const Expect& e : expected) {
-    EXPECT_EQ(h.Probe(e.probe).Count(e.line), e.count) << e.probe << " heard \"" << e.line << "\"";
+  // On a static platform the coin and the checkpoint ride its collider, each in a compound of
+  // its own layer; on the kinematic one they are the platform body's triggers.
+  for (bool kinematicPlatform : {true, false}) {
+    PhysicsHarness h;
+    if (!kinematicPlatform) MakePlatformStatic(h);
+    // The checkpoint passes the car after a quarter turn (0.9 s) and every 3.6 s from then on;
+    // the coin after three quarters (2.7 s).
+    h.RunSeconds(5.5f);
+    // The platform's object hears its body's triggers; a static platform has no body.
+    const int viaBody = kinematicPlatform ? 1 : 0;
+    struct Expect {
+      const char* probe;
+      const char* line;
+      int count;
+    } expected[] = {
+        {"/Car/Sensor", "Trigger Checkpoint", 2},  // the sensor's own object
+        {"/Car", "Trigger Checkpoint", 2},         // and its body's object
+        {"/Platform/Checkpoint", "Trigger Sensor", 2},
+        {"/Car", "Trigger Coin", 1},  // through the car's box (layer Car meets Default)
+        {"/Platform/Coin", "Trigger Car", 1},
+        {"/Car/Sensor", "Trigger Coin", 0},  // Checkpoint meets only Checkpoint
+        {"/Platform/Coin", "Trigger Sensor", 0},
+        {"/Platform/Checkpoint", "Trigger Car", 0},
+        {"/Platform", "Trigger Sensor", 2 * viaBody},  // the checkpoint's body's object
+        {"/Platform", "Trigger Car", 1 * viaBody},
+        {"/Car", "Enter Checkpoint", 0},  // triggers make no collisions
+    };
+    for (const Expect& e : expected) {
+      EXPECT_EQ(h.Probe(e.probe).Count(e.line), e.count)
+          << e.probe << " heard \"" << e.line << "\" on the "
+          << (kinematicPlatform ? "kinematic" : "static") << " platform";
+    }
   }
 }
 
