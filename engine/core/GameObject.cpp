@@ -17,17 +17,20 @@ GameObject::~GameObject() {
 
 bool GameObject::IsTemplate() const { return world->IsStorage(); }
 
-bool GameObject::ActiveInHierarchy() const {
-  for (const engine::Transform* t = &transform; t; t = t->Parent()) {
-    if (!t->GameObject().activeSelf) return false;
-  }
-  return true;
+void GameObject::RefreshActive(bool wholeTree) {
+  const engine::Transform* parent = transform.Parent();
+  const bool value = activeSelf && (!parent || parent->GameObject().activeInHierarchy);
+  // Below an object whose answer did not change, nothing changes either.
+  if (value == activeInHierarchy && !wholeTree) return;
+  activeInHierarchy = value;
+  for (engine::Transform* child : transform.Children()) child->GameObject().RefreshActive(wholeTree);
 }
 
 void GameObject::SetActive(bool value) {
   if (activeSelf == value) return;
   activeSelf = value;
-  if (value && ActiveInHierarchy()) world->WakeTree(*this);
+  RefreshActive();
+  if (value && activeInHierarchy) world->WakeTree(*this);
 }
 
 Component& GameObject::Attach(std::unique_ptr<Component> component) {

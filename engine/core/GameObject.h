@@ -6,6 +6,8 @@
 // Objects are created and owned by a World: the running one, or for the objects of a loaded
 // template a storage world where they never run. Game code holds them through Ref<GameObject>.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,9 +36,11 @@ class GameObject final : public Object {
   int Layer() const { return layer; }
   void SetLayer(int value) { layer = value; }
 
-  // Its own flag, and whether it and every ancestor are active.
+  // Its own flag, and whether it and every ancestor are active. The second is kept up to date
+  // for the whole subtree whenever a flag or a parent changes (RefreshActive), so asking it is
+  // O(1): a frame asks it about two thousand times.
   bool ActiveSelf() const { return activeSelf; }
-  bool ActiveInHierarchy() const;
+  bool ActiveInHierarchy() const { return activeInHierarchy; }
   // Activating an object wakes (Awake) the components below it that have not woken yet.
   void SetActive(bool value);
 
@@ -103,6 +107,10 @@ class GameObject final : public Object {
   // The path from the top of the world, as Find("/...") takes it: "/Base/Platform".
   std::string Path() const;
 
+  // Counts every change of an object's parent or removal of an object, in any world: what
+  // caches something about the tree (the physics, which object a collider rides) compares it.
+  static std::uint64_t TreeRevision() { return treeRevision.load(std::memory_order_relaxed); }
+
  private:
   friend class World;
   friend class Transform;
@@ -112,11 +120,18 @@ class GameObject final : public Object {
     for (const engine::Transform* child : object.transform.Children()) CollectInChildren<T>(child->GameObject(), found);
   }
   [[noreturn]] void ThrowMissingComponent(const std::type_info& type) const;
+  // Works out ActiveInHierarchy again from the own flag and the parent's, and for the children
+  // when it changed; `wholeTree` goes through every descendant even where nothing changed (the
+  // flags of a copied tree are set without it).
+  void RefreshActive(bool wholeTree = false);
+  static void NoteTreeChanged() { treeRevision.fetch_add(1, std::memory_order_relaxed); }
+  static inline std::atomic<std::uint64_t> treeRevision{0};
 
   std::string name;
   std::string tag = "Untagged";
   int layer = 0;
   bool activeSelf = true;
+  bool activeInHierarchy = true;  // activeSelf and the parent's activeInHierarchy
   bool destroyRequested = false;
   bool keepAcrossLoads = false;
   engine::World* world;

@@ -110,6 +110,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     localScale = {SafeDivide(worldScale.x, parentScale.x), SafeDivide(worldScale.y, parentScale.y),
                   SafeDivide(worldScale.z, parentScale.z)};
   }
+  engine::GameObject::NoteTreeChanged();
+  owner->RefreshActive();
   // Leaving an inactive parent activates the object: it wakes as SetActive(true) would wake it.
   if (world && !wasActive && owner->ActiveInHierarchy()) world->WakeTree(*owner);
 }

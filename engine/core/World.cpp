@@ -289,6 +289,7 @@ GameObject& World::Instantiate(const GameObject& original, Transform* parent) {
     }
     for (auto [from, to] : made) CopyFields(*from, *to, copies.copyOf);
     for (const auto& [from, to] : copies.pairs) to->activeSelf = from->ActiveSelf();
+    root->RefreshActive(true);
   } catch (...) {
     if (root) RemoveNow(*root);
     batchDepth = 0;
@@ -370,6 +371,7 @@ void World::RemoveNow(GameObject& object) {
   } else {
     DetachTopLevel(transform);
   }
+  GameObject::NoteTreeChanged();
   for (const Ref<GameObject>& ref : refs) {
     GameObject* member = ref.Get();
     if (!member) continue;

@@ -126,7 +126,13 @@ PhysicsWorld::~PhysicsWorld() {
     LeaveCollider(*collider);
     if (collider->component) collider->raw->state = nullptr;
   }
+  for (auto& group : groups) {
+    if (group->object && group->object->getBroadphaseHandle()) {
+      world->removeCollisionObject(group->object.get());
+    }
+  }
   world.reset();
+  groups.clear();
   bodies.clear();
   colliders.clear();
 }
@@ -212,6 +218,10 @@ Side SideOf(const btBroadphaseProxy* proxy) {
     side.body = static_cast<const BodyState*>(side.entry);
     side.dynamicBody = side.body->Dynamic();
     side.layer = side.body->layer;
+  } else if (side.entry->kind == PhysicsEntry::Kind::Group) {
+    auto* group = static_cast<const GroupState*>(side.entry);
+    side.trigger = group->trigger;
+    side.layer = group->layer;
   } else {
     auto* collider = static_cast<const ColliderState*>(side.entry);
     side.body = collider->owner;
@@ -243,6 +253,12 @@ ColliderState* PhysicsWorld::ColliderAt(const btCollisionObject* object, int ind
   auto* entry = object ? static_cast<PhysicsEntry*>(object->getUserPointer()) : nullptr;
   if (!entry) return nullptr;
   if (entry->kind == PhysicsEntry::Kind::Collider) return static_cast<ColliderState*>(entry);
+  if (entry->kind == PhysicsEntry::Kind::Group) {
+    // A rider: the child of the group's compound that was hit.
+    auto* group = static_cast<GroupState*>(entry);
+    if (index < 0 || index >= static_cast<int>(group->members.size())) return nullptr;
+    return group->members[static_cast<std::size_t>(index)];
+  }
   auto* body = static_cast<BodyState*>(entry);
   if (body->parts.empty()) return nullptr;
   if (index >= 0 && index < static_cast<int>(body->parts.size())) {

@@ -87,12 +87,13 @@ inline btTransform ToBulletPose(Vector3 position, Quaternion rotation) {
 // ---- the state of a body and of a collider ----------------------------------------------------
 // What a Bullet collision object stands for: its user pointer points at one of these.
 struct PhysicsEntry {
-  enum class Kind { Body, Collider };
+  enum class Kind { Body, Collider, Group };
   explicit PhysicsEntry(Kind kind) : kind(kind) {}
   Kind kind;
 };
 
 struct ColliderState;
+struct GroupState;
 
 struct BodyState : PhysicsEntry {
   BodyState() : PhysicsEntry(Kind::Body) {}
@@ -120,7 +121,9 @@ struct BodyState : PhysicsEntry {
 
 struct ColliderState : PhysicsEntry {
   ColliderState() : PhysicsEntry(Kind::Collider) {}
-  enum class Placement { None, Part, Standalone };
+  // Part: a child of its body's compound shape. Standalone: a collision object of its own.
+  // Rider: a child of its group's compound (see GroupState).
+  enum class Placement { None, Part, Standalone, Rider };
 
   Ref<Collider> component;
   Collider* raw = nullptr;
@@ -130,6 +133,10 @@ struct ColliderState : PhysicsEntry {
   Placement placement = Placement::None;
   // A part's body, or the body a standalone trigger belongs to; null for static colliders.
   BodyState* owner = nullptr;
+  // A rider's group, and the object it rides (found by FindAnchors; null: it stands alone).
+  GroupState* group = nullptr;
+  Ref<GameObject> anchor;
+  int childIndex = -1;  // a rider's child of its group's compound
   bool trigger = false;
   int layer = 0;
   std::uint64_t id = 0;  // the component's instance id, for contact keys
@@ -139,7 +146,30 @@ struct ColliderState : PhysicsEntry {
   Vector3 shapeSize;
   Vector3 shapeCenter;
   // A standalone collider's world placement as last synced; a part's placement relative to its
-  // body's object.
+  // body's object; a rider's relative to the object it rides.
+  Vector3 syncedPosition;
+  Quaternion syncedRotation;
+  bool posed = false;
+};
+
+// The static colliders that ride one moving object (the platform's barriers, coins and
+// checkpoints): the children of one compound shape in one collision object, placed where that
+// object is. A step that turns the platform moves one broadphase proxy instead of one per
+// collider. Its members share everything Bullet keeps per collision object: the trigger flag,
+// the layer (for filtering), friction and bounciness.
+struct GroupState : PhysicsEntry {
+  GroupState() : PhysicsEntry(Kind::Group) {}
+  Ref<GameObject> anchor;
+  bool trigger = false;
+  int layer = 0;
+  float friction = 0, bounciness = 0;
+  // In the order of the compound shape's children.
+  std::vector<ColliderState*> members;
+  std::unique_ptr<btCompoundShape> shape;
+  std::unique_ptr<btCollisionObject> object;
+  bool membersChanged = true;  // the compound shape must be rebuilt
+  bool childMoved = false;     // a member's pose changed: the compound's bounds follow
+  // The anchor's world placement as last given to Bullet.
   Vector3 syncedPosition;
   Quaternion syncedRotation;
   bool posed = false;
@@ -194,6 +224,12 @@ class PhysicsWorld : public btOverlapFilterCallback {
 
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<std::unique_ptr<ColliderState>> colliders;
+  std::vector<std::unique_ptr<GroupState>> groups;
+  // What the riders' anchors were found from: the tree's revision, and whether a collider or
+  // body joined, left or changed its placement since (FindAnchors).
+  std::uint64_t anchorsRevision = ~std::uint64_t{0};
+  bool anchorsStale = true;
+  std::vector<const GameObject*> carriers;  // FindAnchors' objects with a collider, sorted
   // Shapes replaced during a sync, kept until Bullet no longer refers to them.
   std::vector<std::unique_ptr<btCollisionShape>> retired;
 
@@ -213,6 +249,15 @@ class PhysicsWorld : public btOverlapFilterCallback {
   void PoseBody(BodyState& state, const Rigidbody& body);
   void PoseCollider(ColliderState& state, const Collider& collider);
   void RemoveGone();
+  // Riders (PhysicsGroups.cpp).
+  void FindAnchors();
+  GroupState& GroupFor(const ColliderState& state, const Collider& collider);
+  void JoinGroup(ColliderState& state, GroupState& group);
+  void LeaveGroup(ColliderState& state);
+  void PoseRider(ColliderState& state, const Collider& collider);
+  void SyncGroups();
+  void RebuildGroup(GroupState& group);
+  void PoseGroup(GroupState& group);
 
   // Contacts (PhysicsContacts.cpp).
   struct PairKey {

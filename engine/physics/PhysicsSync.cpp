@@ -171,8 +171,17 @@ void PhysicsWorld::Sync() {
       if (collider->placement == ColliderState::Placement::Standalone) LeaveCollider(*collider);
     }
   }
+  if (refilterAll) {
+    for (auto& group : groups) {
+      if (group->object && group->object->getBroadphaseHandle()) {
+        world->removeCollisionObject(group->object.get());
+      }
+    }
+  }
+  if (anchorsStale || GameObject::TreeRevision() != anchorsRevision) FindAnchors();
   for (auto& collider : colliders) SyncCollider(*collider);
   for (auto& body : bodies) SyncBody(*body);
+  SyncGroups();
   retired.clear();
   refilterAll = false;
   gravityChanged = false;
@@ -190,10 +199,27 @@ void PhysicsWorld::SyncCollider(ColliderState& state) {
   BodyState* owner = attached && attached->IsActiveAndEnabled() ? attached->state : nullptr;
   auto placement = !collider.isTrigger && owner ? ColliderState::Placement::Part
                                                 : ColliderState::Placement::Standalone;
+  // A static collider below another object's collider rides it (a child of one compound).
+  if (!owner && state.anchor) placement = ColliderState::Placement::Rider;
   int layer = collider.GameObject().Layer();
   bool reshaped = RebuildShape(state, collider);
-  const bool replace = placement != state.placement || owner != state.owner ||
-                       collider.isTrigger != state.trigger || layer != state.layer;
+  bool replace = placement != state.placement || owner != state.owner ||
+                 collider.isTrigger != state.trigger || layer != state.layer;
+  if (placement == ColliderState::Placement::Rider) {
+    const GroupState* group = state.group;
+    replace = replace || group->anchor.Get() != state.anchor.Get() ||
+              group->friction != collider.friction || group->bounciness != collider.bounciness;
+    if (replace) {
+      UnplaceCollider(state);
+      state.trigger = collider.isTrigger;
+      state.layer = layer;
+      JoinGroup(state, GroupFor(state, collider));
+    } else if (reshaped) {
+      state.group->membersChanged = true;
+    }
+    PoseRider(state, collider);
+    return;
+  }
   if (!replace && reshaped && placement == ColliderState::Placement::Standalone && state.object &&
       state.object->getBroadphaseHandle()) {
     // Only the size changed (a control scaling in): the new shape goes in where the collider
@@ -224,6 +250,7 @@ void PhysicsWorld::PlaceCollider(ColliderState& state, ColliderState::Placement 
   state.placement = placement;
   state.owner = owner;
   state.posed = false;
+  anchorsStale = true;
   if (placement == ColliderState::Placement::Part) {
     owner->parts.push_back(&state);
     owner->partsChanged = true;
@@ -234,12 +261,17 @@ void PhysicsWorld::PlaceCollider(ColliderState& state, ColliderState::Placement 
 }
 
 void PhysicsWorld::UnplaceCollider(ColliderState& state) {
+  if (state.placement == ColliderState::Placement::None) return;
   if (state.placement == ColliderState::Placement::Part) {
     std::erase(state.owner->parts, &state);
     state.owner->partsChanged = true;
   } else if (state.placement == ColliderState::Placement::Standalone) {
     LeaveCollider(state);
+  } else {
+    LeaveGroup(state);
   }
+  // What a collider rides depends on which objects have colliders taking part.
+  anchorsStale = true;
   state.placement = ColliderState::Placement::None;
   state.owner = nullptr;
 }
@@ -496,6 +528,173 @@ void PhysicsWorld::PoseBody(BodyState& state, const Rigidbody& component) {
   state.syncedPosition = position;
   state.syncedRotation = rotation;
   world->updateSingleAabb(&body);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+// ---- riders ----------------------------------------------------------------------------------
+// A static collider whose object lies below another object with a collider (the barriers, coins
+// and checkpoints below the platform's own collider) rides the outermost such ancestor: it is a
+// child of a compound shape placed where that ancestor is, shared with the other riders of the
+// ancestor that have the same trigger flag, layer, friction and bounciness. A step that turns
+// the platform moves that one collision object, not one per collider; a rider that moves under
+// its anchor only moves its child of the compound.
+
+void PhysicsWorld::FindAnchors() {
+  anchorsStale = false;
+  anchorsRevision = GameObject::TreeRevision();
+  carriers.clear();
+  for (auto& state : colliders) {
+    if (state->component && state->component->IsActiveAndEnabled()) {
+      carriers.push_back(&state->component->GameObject());
+    }
+  }
+  // Sorted for the look-ups below; only whether an object is in it counts.
+  std::sort(carriers.begin(), carriers.end());
+  for (auto& state : colliders) {
+    GameObject* anchor = nullptr;
+    if (Collider* collider = state->component.Get()) {
+      for (Transform* at = collider->Transform().Parent(); at; at = at->Parent()) {
+        if (std::binary_search(carriers.begin(), carriers.end(), &at->GameObject())) {
+          anchor = &at->GameObject();
+        }
+      }
+    }
+    state->anchor = anchor;
+  }
+}
+
+GroupState& PhysicsWorld::GroupFor(const ColliderState& state, const Collider& collider) {
+  for (auto& group : groups) {
+    if (group->anchor.Get() == state.anchor.Get() && group->trigger == state.trigger &&
+        group->layer == state.layer && group->friction == collider.friction &&
+        group->bounciness == collider.bounciness) {
+      return *group;
+    }
+  }
+  auto made = std::make_unique<GroupState>();
+  made->anchor = state.anchor;
+  made->trigger = state.trigger;
+  made->layer = state.layer;
+  made->friction = collider.friction;
+  made->bounciness = collider.bounciness;
+  groups.push_back(std::move(made));
+  return *groups.back();
+}
+
+void PhysicsWorld::JoinGroup(ColliderState& state, GroupState& group) {
+  state.placement = ColliderState::Placement::Rider;
+  state.owner = nullptr;
+  state.group = &group;
+  state.posed = false;
+  group.members.push_back(&state);
+  group.membersChanged = true;
+  anchorsStale = true;
+}
+
+void PhysicsWorld::LeaveGroup(ColliderState& state) {
+  std::erase(state.group->members, &state);
+  state.group->membersChanged = true;
+  state.group = nullptr;
+  state.childIndex = -1;
+}
+
+void PhysicsWorld::PoseRider(ColliderState& state, const Collider& collider) {
+  GroupState& group = *state.group;
+  Vector3 position;
+  Quaternion rotation;
+  RelativePose(collider.Transform(), group.anchor->Transform(), position, rotation);
+  if (state.posed && position == state.syncedPosition && rotation == state.syncedRotation) return;
+  state.syncedPosition = position;
+  state.syncedRotation = rotation;
+  state.posed = true;
+  if (group.membersChanged || state.childIndex < 0) return;  // the rebuild places it
+  btTransform local(ToBulletRotation(rotation), ToBulletScaled(position));
+  // The compound's bounds are worked out once for all its moved children (SyncGroups).
+  group.shape->updateChildTransform(state.childIndex, local * Offset(state.shapeCenter), false);
+  group.childMoved = true;
+}
+
+void PhysicsWorld::SyncGroups() {
+  for (auto& group : groups) {
+    if (group->members.empty() || !group->anchor) {
+      if (group->object && group->object->getBroadphaseHandle()) {
+        world->removeCollisionObject(group->object.get());
+      }
+      continue;
+    }
+    if (group->membersChanged) {
+      RebuildGroup(*group);
+    } else if (group->childMoved) {
+      group->shape->recalculateLocalAabb();
+    }
+    PoseGroup(*group);
+  }
+  std::erase_if(groups, [this](const std::unique_ptr<GroupState>& group) {
+    if (!group->members.empty() && group->anchor) return false;
+    for (ColliderState* member : group->members) {
+      member->group = nullptr;  // (an anchor gone with members left: they are placed again)
+      member->placement = ColliderState::Placement::None;
+    }
+    if (group->shape) retired.push_back(std::move(group->shape));
+    return true;
+  });
+}
+
+void PhysicsWorld::RebuildGroup(GroupState& group) {
+  auto shape = std::make_unique<btCompoundShape>(true, static_cast<int>(group.members.size()));
+  int index = 0;
+  for (ColliderState* member : group.members) {
+    member->childIndex = index++;
+    btTransform local(ToBulletRotation(member->syncedRotation),
+                      ToBulletScaled(member->syncedPosition));
+    shape->addChildShape(local * Offset(member->shapeCenter), member->shape.get());
+  }
+  shape->setMargin(PhysicsTuning::Margin * PhysicsTuning::WorldScale);
+  if (!group.object) {
+    group.object = std::make_unique<btCollisionObject>();
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (group.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    group.object->setCollisionFlags(flags);
+    group.object->setUserPointer(static_cast<PhysicsEntry*>(&group));
+    group.object->setFriction(group.friction);
+    group.object->setRestitution(group.bounciness);
+  }
+  group.object->setCollisionShape(shape.get());
+  if (btBroadphaseProxy* proxy = group.object->getBroadphaseHandle()) {
+    // Bullet forgets the pairs it made with the old compound (their per-child state).
+    world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+        proxy, world->getDispatcher());
+  }
+  if (group.shape) retired.push_back(std::move(group.shape));
+  group.shape = std::move(shape);
+  group.membersChanged = false;
+  group.childMoved = true;  // its bounds changed
+}
+
+void PhysicsWorld::PoseGroup(GroupState& group) {
+  const Transform& anchor = group.anchor->Transform();
+  Vector3 position = anchor.Position();
+  Quaternion rotation = anchor.Rotation();
+  const bool moved =
+      !group.posed || position != group.syncedPosition || rotation != group.syncedRotation;
+  if (moved) {
+    group.syncedPosition = position;
+    group.syncedRotation = rotation;
+    group.posed = true;
+    btTransform pose = ToBulletPose(position, rotation);
+    group.object->setWorldTransform(pose);
+    group.object->setInterpolationWorldTransform(pose);
+  }
+  if (!group.object->getBroadphaseHandle()) {
+    world->addCollisionObject(group.object.get(), btBroadphaseProxy::DefaultFilter,
+                              btBroadphaseProxy::AllFilter);
+  } else if (moved || group.childMoved) {
+    world->updateSingleAabb(group.object.get());
+  }
+  group.childMoved = false;
 }
 
 }  // namespace engine

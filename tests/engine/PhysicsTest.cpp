@@ -314,6 +314,66 @@ TEST(PhysicsObstacleTest, AnObstacleTheTurningPlatformCarriesIntoTheCarIsHeardBy
   }
 }
 
+// Static colliders below the turning static platform's collider ride it as children of one
+// compound shape: each must still be heard by its own name and tag, leave and come back with
+// its object, follow its local placement and go when destroyed.
+TEST(PhysicsRiderTest, AColliderRidingThePlatformIsHeardByItsOwnNameWhereverItIsPut) {
+  struct RiderCase {
+    const char* what;
+    std::function<void(GameObject& post)> atStart, atOneSecond;
+    bool heard;  // the car hears the post by the time it has come round (2 s)
+  };
+  const Vector3 inPath = {0, RestHeight, -StartZ};  // half a turn from the car: met at 1.8 s
+  const Vector3 above = {0, 0.5f, -StartZ};         // passes over the car
+  auto nothing = [](GameObject&) {};
+  const RiderCase cases[] = {
+      {"left alone", nothing, nothing, true},
+      {"inactive throughout", [](GameObject& post) { post.SetActive(false); }, nothing, false},
+      {"inactive, then active again", [](GameObject& post) { post.SetActive(false); },
+       [](GameObject& post) { post.SetActive(true); }, true},
+      {"destroyed after a second", nothing,
+       [](GameObject& post) { post.World().DestroyImmediate(post); }, false},
+      {"moved up out of the way", nothing,
+       [&](GameObject& post) { post.Transform().SetLocalPosition(above); }, false},
+      {"moved down into the way", [&](GameObject& post) { post.Transform().SetLocalPosition(above); },
+       [&](GameObject& post) { post.Transform().SetLocalPosition(inPath); }, true},
+  };
+  for (const RiderCase& c : cases) {
+    PhysicsHarness h;
+    MakePlatformStatic(h);
+    engine::Transform& platform = h.At("/Platform").Transform();
+    // A rider that the car never meets, first, so that the post is not the compound's first child.
+    GameObject& spare = AddBox(h, "Spare", {0, 0.3f, 0}, {0.05f, 0.05f, 0.05f});
+    spare.Transform().SetParent(&platform, false);
+    GameObject& post = AddBox(h, "Post", inPath, {0.05f, 0.05f, 0.05f});
+    post.SetTag("Pole");
+    post.Transform().SetParent(&platform, false);
+    post.Transform().SetLocalPosition(inPath);
+    Ref<GameObject> postRef(&post);
+    c.atStart(post);
+    h.RunSeconds(1.0f);
+    if (postRef) {
+      // A ray from above finds the post by its own collider where it rides now.
+      Vector3 at = post.Transform().Position();
+      std::optional<engine::RaycastHit> hit =
+          h.Module().Raycast(at + Vector3{0, 1, 0}, Vector3::Down(), 2, ~0, true);
+      if (post.ActiveInHierarchy() && post.Transform().LocalPosition() == inPath) {
+        ASSERT_TRUE(hit) << c.what;
+        EXPECT_EQ(hit->collider->GameObject().Name(), "Post") << c.what;
+      }
+    }
+    EXPECT_EQ(h.Probe("/Car").Count("Enter Post"), 0) << c.what << ": not there yet";
+    if (postRef) c.atOneSecond(post);
+    h.RunSeconds(1.0f);
+    EXPECT_EQ(h.Probe("/Car").Count("Enter Post") > 0, c.heard) << c.what;
+    EXPECT_EQ(h.Probe("/Car").Count("Enter Spare"), 0) << c.what;
+    if (c.heard) {
+      EXPECT_EQ(h.Probe("/Car").tagOf["Post"], "Pole") << c.what;
+      EXPECT_GT(h.Probe("/Platform/Post").Count("Enter Car"), 0) << c.what;
+    }
+  }
+}
+
 TEST(PhysicsObstacleTest, AnObstacleMadeDynamicWhenHitIsKnockedAndTumbles) {
   for (bool release : {true, false}) {
     PhysicsHarness h("");
@@ -355,29 +415,38 @@ TEST(PhysicsObstacleTest, AnObstacleMadeDynamicWhenHitIsKnockedAndTumbles) {
 // ---- triggers and contacts -----------------------------------------------------------------
 
 TEST(PhysicsTriggerTest, TheSensorHearsEachCheckpointPassOnceAndOnlyCheckpointsMeetIt) {
-  PhysicsHarness h;
-  // The checkpoint passes the car after a quarter turn (0.9 s) and every 3.6 s from then on;
-  // the coin after three quarters (2.7 s).
-  h.RunSeconds(5.5f);
-  struct Expect {
-    const char* probe;
-    const char* line;
-    int count;
-  } expected[] = {
-      {"/Car/Sensor", "Trigger Checkpoint", 2},  // the sensor's own object
-      {"/Car", "Trigger Checkpoint", 2},         // and its body's object
-      {"/Platform/Checkpoint", "Trigger Sensor", 2},
-      {"/Car", "Trigger Coin", 1},  // through the car's box (layer Car meets Default)
-      {"/Platform/Coin", "Trigger Car", 1},
-      {"/Car/Sensor", "Trigger Coin", 0},  // Checkpoint meets only Checkpoint
-      {"/Platform/Coin", "Trigger Sensor", 0},
-      {"/Platform/Checkpoint", "Trigger Car", 0},
-      {"/Platform", "Trigger Sensor", 2},  // the checkpoint's body's object
-      {"/Platform", "Trigger Car", 1},
-      {"/Car", "Enter Checkpoint", 0},  // triggers make no collisions
-  };
-  for (const Expect& e : expected) {
-    EXPECT_EQ(h.Probe(e.probe).Count(e.line), e.count) << e.probe << " heard \"" << e.line << "\"";
+  // On a static platform the coin and the checkpoint ride its collider, each in a compound of
+  // its own layer; on the kinematic one they are the platform body's triggers.
+  for (bool kinematicPlatform : {true, false}) {
+    PhysicsHarness h;
+    if (!kinematicPlatform) MakePlatformStatic(h);
+    // The checkpoint passes the car after a quarter turn (0.9 s) and every 3.6 s from then on;
+    // the coin after three quarters (2.7 s).
+    h.RunSeconds(5.5f);
+    // The platform's object hears its body's triggers; a static platform has no body.
+    const int viaBody = kinematicPlatform ? 1 : 0;
+    struct Expect {
+      const char* probe;
+      const char* line;
+      int count;
+    } expected[] = {
+        {"/Car/Sensor", "Trigger Checkpoint", 2},  // the sensor's own object
+        {"/Car", "Trigger Checkpoint", 2},         // and its body's object
+        {"/Platform/Checkpoint", "Trigger Sensor", 2},
+        {"/Car", "Trigger Coin", 1},  // through the car's box (layer Car meets Default)
+        {"/Platform/Coin", "Trigger Car", 1},
+        {"/Car/Sensor", "Trigger Coin", 0},  // Checkpoint meets only Checkpoint
+        {"/Platform/Coin", "Trigger Sensor", 0},
+        {"/Platform/Checkpoint", "Trigger Car", 0},
+        {"/Platform", "Trigger Sensor", 2 * viaBody},  // the checkpoint's body's object
+        {"/Platform", "Trigger Car", 1 * viaBody},
+        {"/Car", "Enter Checkpoint", 0},  // triggers make no collisions
+    };
+    for (const Expect& e : expected) {
+      EXPECT_EQ(h.Probe(e.probe).Count(e.line), e.count)
+          << e.probe << " heard \"" << e.line << "\" on the "
+          << (kinematicPlatform ? "kinematic" : "static") << " platform";
+    }
   }
 }
 

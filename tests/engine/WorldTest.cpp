@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -227,6 +228,64 @@ TEST(ReparentTest, AParentInsideTheObjectIsRefusedAndChangesNothing) {
 }
 
 // ---- Instantiate -------------------------------------------------------------------------
+
+// Whether the object and every ancestor have their own flag set, walked up the chain: what the
+// cached ActiveInHierarchy must answer.
+bool WalkedActive(const GameObject& object) {
+  for (const Transform* t = &object.Transform(); t; t = t->Parent()) {
+    if (!t->GameObject().ActiveSelf()) return false;
+  }
+  return true;
+}
+
+TEST(ActiveInHierarchyTest, TheCachedAnswerFollowsFlagsParentsCopiesAndRemovals) {
+  Harness h("engine-world");
+  World& world = h.World();
+  // top / middle / leaf, and a second branch: other / under.
+  GameObject& top = world.CreateObject("Top");
+  GameObject& middle = world.CreateObject("Middle", &top.Transform());
+  GameObject& leaf = world.CreateObject("Leaf", &middle.Transform());
+  GameObject& other = world.CreateObject("Other");
+  GameObject& under = world.CreateObject("Under", &other.Transform());
+  std::vector<Ref<GameObject>> all = {&top, &middle, &leaf, &other, &under};
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"the top deactivated", [&] { top.SetActive(false); }},
+      {"the middle deactivated below an inactive top", [&] { middle.SetActive(false); }},
+      {"the top active again, the middle still not", [&] { top.SetActive(true); }},
+      {"the leaf moved out from under the inactive middle",
+       [&] { leaf.Transform().SetParent(&other.Transform()); }},
+      {"the other branch deactivated", [&] { other.SetActive(false); }},
+      {"the leaf moved to the top of the world", [&] { leaf.Transform().SetParent(nullptr); }},
+      {"the whole other branch moved under the inactive middle",
+       [&] { other.Transform().SetParent(&middle.Transform()); other.SetActive(true); }},
+      {"the middle active again", [&] { middle.SetActive(true); }},
+      {"a copy of the top with its middle inactive", [&] {
+         middle.SetActive(false);
+         GameObject& copy = world.Instantiate(top);
+         all.emplace_back(&copy);
+         for (const Transform* child : copy.Transform().Children()) {
+           all.emplace_back(&child->GameObject());
+           for (const Transform* grandchild : child->Children()) {
+             all.emplace_back(&grandchild->GameObject());
+           }
+         }
+       }},
+      {"the middle destroyed at once", [&] { world.DestroyImmediate(middle); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    for (const Ref<GameObject>& ref : all) {
+      if (const GameObject* object = ref.Get()) {
+        EXPECT_EQ(object->ActiveInHierarchy(), WalkedActive(*object))
+            << object->Path() << " after " << step.what;
+      }
+    }
+  }
+}
 
 TEST(InstantiateTest, ACopyOfATemplateIsDeepAndPointsIntoItself) {
   Harness h("engine-world");
