@@ -5,6 +5,21 @@
 
 namespace whirlix {
 
+void Entity::Start() {
+  homePosition = Transform().LocalPosition();
+  homeRotation = Transform().LocalRotation();
+}
+
+void Entity::GoHome() {
+  auto& body = GameObject().RequireComponent<engine::Rigidbody>();
+  body.SetIsKinematic(true);
+  body.SetVelocity(engine::Vector3::Zero());
+  body.SetAngularVelocity(engine::Vector3::Zero());
+  Transform().SetLocalPosition(homePosition);
+  Transform().SetLocalRotation(homeRotation);
+  t = 0;
+}
+
 void Entity::Update() {
   if (t <= 0) return;
   t -= Engine().Time().DeltaTime();

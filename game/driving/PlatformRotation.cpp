@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "game/app/Global.h"
 #include "game/audio/AudioMgr.h"
+#include "game/driving/Entity.h"
 #include "game/profile/UserData.h"
 #include "game/util/SceneLookup.h"
 
@@ -10,6 +11,7 @@ namespace whirlix {
 
 void PlatformRotation::Start() {
   initialSpeed = speed;
+  startRotation = Transform().LocalRotation();
   global = &RequireAt<Global>(World(), "Global", "PlatformRotation");
 }
 
@@ -38,6 +40,8 @@ void PlatformRotation::GameOver() {
 
 void PlatformRotation::Reset() {
   speed = initialSpeed;
+  Transform().SetLocalRotation(startRotation);
+  for (Entity* obstacle : GameObject().GetComponentsInChildren<Entity>()) obstacle->GoHome();
   if (global->UserData()->Tries() % 10 != 0) return;
   engine::Transform* coins = Transform().Find("Coins");
   if (!coins) return;

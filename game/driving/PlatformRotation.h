@@ -29,7 +29,8 @@ class PlatformRotation final : public engine::Component {
   void IncreaseSpeed();
   // The car crashed: turn slowly behind the results, at normal pitch.
   void GameOver();
-  // A run begins: the starting speed again, and every tenth try the coins come back.
+  // A run begins: the starting speed and orientation again, every obstacle back in its place,
+  // and every tenth try the coins come back.
   void Reset();
 
   // Degrees per second. Every checkpoint scored adds 5 below 100 and 1 from there on, so the
@@ -42,6 +43,9 @@ class PlatformRotation final : public engine::Component {
   static constexpr float GameOverSpeed = 10;
 
   float initialSpeed = 0;
+  // The orientation the scene gave the platform; every run starts from it, so the course ahead
+  // of the car does not depend on how long the platform turned behind the menu.
+  engine::Quaternion startRotation;
   engine::Ref<Global> global;
 };
 

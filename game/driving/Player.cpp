@@ -48,6 +48,13 @@ void SetText(engine::Transform& under, const char* path, const std::string& text
 
 // ---- life cycle ------------------------------------------------------------------------------
 
+void Player::Awake() {
+  // The placement the car was made with, before anything moves it: the garage puts a new car
+  // where the old one was, but every run starts from this one (Reset).
+  origPosition = Transform().Position();
+  origRotation = Transform().Rotation();
+}
+
 void Player::Start() {
   engine::World& world = World();
   global = &RequireObject(world, "Global", "Player").RequireComponent<Global>();
@@ -55,8 +62,6 @@ void Player::Start() {
   platformRotation = &platform->RequireComponent<PlatformRotation>();
   steering = &RequireTagged(world, "Steering", "Player").RequireComponent<Steering>();
   body = &GameObject().RequireComponent<engine::Rigidbody>();
-  origPosition = Transform().Position();
-  origRotation = Transform().Rotation();
 
   engine::GameObject& sensor = world.CreateObject("CheckpointCollider", &Transform());
   auto layer = Engine().Layers().IndexOf("Checkpoint");
@@ -179,14 +184,17 @@ void Player::Reset() {
     smoke->Clear();
   }
   Transform().SetParent(nullptr, true);
-  if (crashed) {
-    Transform().SetPosition(origPosition);
-    Transform().SetRotation(origRotation);
-  }
+  // Always from the place and heading the car started in, crashed or not: PositionPlayer takes
+  // the start line's radius from the checkpoint nearest to the car, so a car reset where the
+  // autopilot had it would start every run on another line, often in a doorway.
+  Transform().SetPosition(origPosition);
+  Transform().SetRotation(origRotation);
   steering->PositionPlayer();
-  // On the start line at rest: a car still swinging from the autopilot's last turn would carry
-  // the slide into the run.
+  // On the start line at rest, wheels straight: a car still swinging from the autopilot's last
+  // turn would carry the slide into the run.
   Body().SetVelocity(engine::Vector3::Zero());
+  Body().SetAngularVelocity(engine::Vector3::Zero());
+  steerVal = 0;
   global->RequireAudioMgr().PlaySoundLooped("Engine");
   crashed = false;
 }

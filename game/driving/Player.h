@@ -35,6 +35,7 @@ class Player final : public engine::Component {
     visitor.Field("grip", grip);
   }
 
+  void Awake() override;
   void Start() override;
   void Update() override;
   void FixedUpdate() override;

@@ -4,11 +4,13 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
 #include "game/app/Global.h"
 #include "game/driving/Player.h"
+#include "game/flow/Screens.h"
 #include "game/util/SceneLookup.h"
 
 namespace whirlix {
@@ -29,6 +31,25 @@ void Steering::Start() {
   if (!platform) throw std::logic_error("Steering: the scene has no object tagged \"Platform\"");
   if (checkPoints.empty()) throw std::logic_error("object \"" + GameObject().Path() + "\": Steering has no checkPoints");
   aiPoints = NegativeList<engine::Ref<engine::GameObject>>(checkPoints);
+  ui = World().Find("/Ui");
+}
+
+void Steering::HoldInputForRun() {
+  direction = Direction::None;
+  angle = 0;
+  waitingForRun = true;
+}
+
+bool Steering::SteeringInputHeld() const {
+  const engine::Input& input = Engine().Input();
+  return input.TouchCount() > 0 || input.PadLeft() || input.PadRight() ||
+         AnyHeld(input, keys.left) || AnyHeld(input, keys.right);
+}
+
+bool Steering::RunScreenUp() const {
+  engine::GameObject* screens = ui.Get();
+  if (!screens) return true;
+  return ShownScreen(screens->RequireComponent<engine::Animator>()) == Screen::Run;
 }
 
 void Steering::EaseBack() {
@@ -37,7 +58,9 @@ void Steering::EaseBack() {
 
 void Steering::Update() {
   const engine::Input& input = Engine().Input();
-  if (aiEnabled) {
+  if (waitingForRun && !aiEnabled && RunScreenUp() && !SteeringInputHeld()) waitingForRun = false;
+  if (aiEnabled || waitingForRun) {
+    direction = Direction::None;
     EaseBack();
   } else if (input.TouchCount() > 0) {
     float half = input.ScreenWidth() * 0.5f;

@@ -7,6 +7,12 @@
 //
 // The object it sits on (tagged "Steering") turns about its up axis by the steering angle, as a
 // visible indicator.
+//
+// A run's input gate (HoldInputForRun): from PLAY or RESTART nothing steers until the run's
+// screen is up ("/Ui" shows the tutorial or the score), and a key, pad or finger already held
+// then steers only once it has been let go and pressed again. Keys pressed while the menu
+// leaves were the menu's (the arrows move its focus); they must not end a run that has not
+// been seen yet.
 
 #include <vector>
 
@@ -38,6 +44,12 @@ class Steering final : public engine::Component {
   // Sets the car's height so that its box collider touches height 0.
   void PositionPlayersY();
 
+  // A run begins: no turn pending, the indicator straight, and the input gate closed until the
+  // run's screen is up and every steering input has been let go.
+  void HoldInputForRun();
+  // The gate is closed: input is not read.
+  bool InputHeldForRun() const { return waitingForRun; }
+
   float Angle() const { return angle; }
   Direction PendingDirection() const { return direction; }
   // The keys that steer, from the configuration's input.left and input.right (SteeringKeys).
@@ -59,6 +71,10 @@ class Steering final : public engine::Component {
   int GetClosestCheckPoint(const engine::GameObject& from) const;
   int GetClosestCheckPointInFrontOf(const engine::GameObject& from) const;
   void EaseBack();
+  // Steering input the player holds now: a touch, a pad's side or a steering key.
+  bool SteeringInputHeld() const;
+  // The run's screen is up (a world without "/Ui", as a test's, has no screens to wait for).
+  bool RunScreenUp() const;
 
   Direction direction = Direction::None;
   SteeringKeys keys;
@@ -67,6 +83,8 @@ class Steering final : public engine::Component {
   float angle = 0;
   engine::Quaternion origRotation;
   bool aiEnabled = true;
+  bool waitingForRun = false;
+  engine::Ref<engine::GameObject> ui;
   engine::Ref<engine::GameObject> platform;
   engine::Ref<Global> global;
 };

@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "game/ads/Ads.h"
 #include "game/util/SceneLookup.h"
+#include "game/flow/Screens.h"
 #include "game/flow/Ui.h"
 
 namespace whirlix {
@@ -24,6 +25,8 @@ void ButtonMenu::OnTapReleased() {
 void ButtonMenu::Execute() {
   const std::string& state = animator->CurrentStateName();
   if (state != "Show Results" && state != "Show Video Ads" && state != "Put Photo Inside") return;
+  // Not in the crash's beat, before the card is in: the back key then waits for the card.
+  if (ShownScreen(*animator) != Screen::Results) return;
   ui->HideResults(true);
   Ads::Instance(Engine()).ShowInterstitial();
 }

@@ -33,9 +33,14 @@ void ButtonPlay::OnTapReleased() {
   // before this run.
   RequireAt<PlatformRotation>(World(), "Base/Platform", "ButtonPlay").Reset();
   ui->Reset();
-  // An intact car that the autopilot was driving starts the run from where it is.
-  if (car->IsDead() || !steering->AiEnabled()) car->Reset();
+  // Every run starts from the start line, whatever the autopilot did behind the menu: a car
+  // handed over where the autopilot had it started each run on another line, often in a
+  // doorway, and many runs could not be won.
+  // (A car the garage made in this very frame has not started yet: it stands where it was
+  // made and its first frame sets it up; it cannot be reset before that.)
+  if (car->Started()) car->Reset();
   steering->SetAiEnabled(false);
+  steering->HoldInputForRun();
 }
 
 }  // namespace whirlix

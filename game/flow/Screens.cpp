@@ -4,13 +4,19 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "game/util/SceneLookup.h"
 
 namespace whirlix {
 
 Screen ShownScreen(engine::Animator& screens) {
-  // Every state that carries the tag "Results" has the results screen up.
-  if (screens.CurrentStateTag() == "Results") return Screen::Results;
+  // Every state that carries the tag "Results" has the results screen up, once its card is in:
+  // "Show Results" holds the card ("Results") back for the crash's beat, during which the
+  // player sees the wreck and no control of the results acts.
+  if (screens.CurrentStateTag() == "Results") {
+    engine::Transform* card = screens.Transform().Find("Results");
+    return !card || card->GameObject().ActiveInHierarchy() ? Screen::Results : Screen::None;
+  }
   const std::string& state = screens.CurrentStateName();
   if (state == "Show Main Menu") return Screen::MainMenu;
   if (state == "Show Tutorial" || state == "Show Score") return Screen::Run;

@@ -5,7 +5,7 @@
 // A screen's controls act only while that screen is the one shown. While screens change (the
 // "Hide ..." states, during which the leaving screen is still drawn and tappable for a quarter of
 // a second) none is shown, so a second tap on a leaving screen does nothing: one tap makes one
-// transition.
+// transition. The results screen is shown only once its card is in, after the crash's beat.
 
 #include <string_view>
 

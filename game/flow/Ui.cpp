@@ -1,5 +1,6 @@
 #include "game/flow/Ui.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -74,6 +75,20 @@ void Ui::Reset() {
   score = 0;
   Text("Score").SetText("0");
   Profile().IncreaseTries();
+  // The run starts from the start line, wherever the car and the platform were: fade in.
+  fadeLeft = FadeSeconds;
+  ShowFade();
+}
+
+void Ui::ShowFade() {
+  engine::GameObject& fade = Child("Fade");
+  fade.SetActive(fadeLeft > 0);
+  engine::TextMesh& ink = fade.RequireComponent<engine::TextMesh>();
+  engine::Color color = ink.GetColor();
+  // Eased out: most of the picture is back within the first half of the fade.
+  const float opacity = FadeOpacity();
+  color.a = opacity * opacity;
+  ink.SetColor(color);
 }
 
 int Ui::IncreaseScore() {
@@ -182,6 +197,10 @@ void Ui::SetRank(int value, std::uint64_t approximateCount) {
 // ---- the back key ----------------------------------------------------------------------------
 
 void Ui::Update() {
+  if (fadeLeft > 0) {
+    fadeLeft = std::max(fadeLeft - Engine().Time().DeltaTime(), 0.0f);
+    ShowFade();
+  }
   // Android's back button arrives as the Escape key. The other screens' controls handle it
   // themselves; here it acts on the main menu only.
   if (!Engine().Input().GetKeyDown(engine::KeyCode::Escape)) return;

@@ -39,8 +39,15 @@ class Ui final : public engine::Component {
   // ---- start-up --------------------------------------------------------------------------
   // Keeps the root, finds the animation controller and writes the coin, sound and music labels.
   void Init(Global& global);
-  // The back key on the main menu.
+  // The back key on the main menu, and the run's fade-in.
   void Update() override;
+
+  // Seconds of the fade from the HUD's ink into a new run ("Fade", a full-screen glyph drawn by
+  // the HUD's camera over everything): the platform and the car snap to the start when a run
+  // begins, and a cut behind the leaving menu would read as a glitch.
+  static constexpr float FadeSeconds = 0.2f;
+  // The fade's opacity now: 1 when a run has just begun, 0 once it is over.
+  float FadeOpacity() const { return fadeLeft / FadeSeconds; }
 
   // ---- a run -----------------------------------------------------------------------------
   // A run begins: the HUD for a run, score 0, one try more.
@@ -82,6 +89,7 @@ class Ui final : public engine::Component {
   void PrepareUi(bool gameOver);
   void ExecuteSocialCheckups();
   void LeaveFromMainMenu();
+  void ShowFade();
   engine::GameObject& Child(std::string_view path) const;
   engine::TextMesh& Text(std::string_view path) const;
   // A module of the root; the root and its modules are part of the scene's contract.
@@ -92,6 +100,8 @@ class Ui final : public engine::Component {
 
   int score = 0;
   int gamesOver = 0;
+  // Seconds left of the fade.
+  float fadeLeft = 0;
   engine::Ref<engine::Animator> animator;
   engine::Ref<Global> global;
   // The index of the controller's layer "Check Layer".

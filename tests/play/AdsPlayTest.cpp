@@ -86,12 +86,12 @@ TEST(AdsPlay, BannerInTheMenusInterstitialOnTheWayBackWithTheAudioHeldAndOnlyOnc
   game.DumpAt(135, "privacy").At(140, "tap /Ui/Canvas/PrivacyPolicy/Close").DumpAt(142, "reopened");
   game.DumpAt(175, "bannerBack").At(180, "tap /Ui/Settings/Back");
   // A crash, then the menu control: the interstitial, closed by its own control.
-  game.At(230, "tap /Ui/Menu/Play").At(232, "keydown Right").At(300, "keyup Right");
+  game.At(230, "tap /Ui/Menu/Play").At(250, "keydown Right").At(300, "keyup Right");
   game.DumpAt(310, "results").At(320, "tap /Ui/Results/Menu").DumpAt(322, "covered");
   game.DumpAt(380, "stillCovered").At(390, "tap /Adverts/Interstitial/Close");
   game.DumpAt(392, "closed").DumpAt(430, "playsOn");
   // A second crash and return: no advert is ready any more.
-  game.At(440, "tap /Ui/Menu/Play").At(442, "keydown Right").At(510, "keyup Right");
+  game.At(440, "tap /Ui/Menu/Play").At(460, "keydown Right").At(510, "keyup Right");
   game.DumpAt(520, "results2").At(530, "tap /Ui/Results/Menu").DumpAt(532, "second");
   game.DumpAt(580, "menuAgain");
   game.Run(590);
@@ -165,7 +165,7 @@ TEST(AdsPlay, BannerInTheMenusInterstitialOnTheWayBackWithTheAudioHeldAndOnlyOnc
 TEST(AdsPlay, TheBackKeyClosesTheInterstitialAndTheMainMenuBeneathStays) {
   testing::TempDir sandbox;
   Session game(sandbox);
-  game.At(100, "tap /Ui/Menu/Play").At(102, "keydown Right").At(170, "keyup Right");
+  game.At(100, "tap /Ui/Menu/Play").At(120, "keydown Right").At(170, "keyup Right");
   game.DumpAt(180, "results").At(190, "tap /Ui/Results/Menu").DumpAt(230, "covered");
   game.At(240, "keydown Escape").DumpAt(242, "closed").At(245, "keyup Escape");
   game.DumpAt(280, "playsOn");
@@ -190,7 +190,7 @@ TEST(AdsPlay, TurnedOffInTheConfigurationNoAdvertShowsAtAll) {
   testing::TempDir sandbox;
   Session game(sandbox);
   game.DumpAt(90, "menu");
-  game.At(100, "tap /Ui/Menu/Play").At(102, "keydown Right").At(170, "keyup Right");
+  game.At(100, "tap /Ui/Menu/Play").At(120, "keydown Right").At(170, "keyup Right");
   game.DumpAt(180, "results").At(190, "tap /Ui/Results/Menu").DumpAt(192, "back");
   game.Run(200, {"ads.enabled=false"});
 

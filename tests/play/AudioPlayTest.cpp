@@ -52,7 +52,8 @@ TEST(AudioPlay, TheEngineLoopsStopsAtTheCrashAndComesBackWithTheNextRun) {
   EXPECT_FLOAT_EQ(crashed["pitch"].get<float>(), 1) << "the pitch falls back with the run";
 
   EXPECT_TRUE(again["sources"]["Engine"]["playing"]);
-  EXPECT_EQ(again["sources"]["Engine"]["plays"], 2);
+  // At start-up, at PLAY (which always puts the car on the start line) and at the restart.
+  EXPECT_EQ(again["sources"]["Engine"]["plays"], 3);
   EXPECT_LT(again["sources"]["Engine"]["time"].get<float>(), 0.5f) << "from its start";
 }
 

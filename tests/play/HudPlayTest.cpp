@@ -336,19 +336,25 @@ TEST(HudPlay, SettingsSwitchesNicknameCreditsAndTheBackKeyAndTheyLastToTheNextLa
 TEST(HudPlay, TheRateOfferComesWithTheTenthRunAndStopsOnceRated) {
   TempDir sandbox;
   Launch game(sandbox, "runs", sandbox.Path() / "data");
-  // Right held throughout: every run crashes within a second; a restart every second.
-  game.Tap(80, "/Ui/Menu/Play").At(82, "keydown Right");
+  // Right pressed once each run's screen is up (a key held from before it does not steer) and
+  // held: every run crashes within a second, its card is in 0.7 s later and the photo and the
+  // offer follow it; a restart every two and a half seconds.
+  game.Tap(80, "/Ui/Menu/Play").At(100, "keydown Right").At(150, "keyup Right");
   constexpr int Runs = 11;
-  constexpr long long Period = 60;
+  constexpr long long Period = 150;
   for (int run = 1; run <= Runs; ++run) {
     long long restart = 80 + Period * run;
     game.DumpAt(restart - 1, "run" + std::to_string(run));
-    if (run < Runs) game.Tap(restart, "/Ui/Results/Restart");
+    if (run < Runs) {
+      game.Tap(restart, "/Ui/Results/Restart");
+      game.At(restart + 20, "keydown Right").At(restart + 70, "keyup Right");
+    }
   }
   long long rated = 80 + Period * Runs;
   game.Tap(rated, "/Ui/Results/BottomPopUp/PopUpRate").DumpAt(rated + 30, "rated");
   // One more run after rating.
-  game.Tap(rated + 40, "/Ui/Menu/Play").DumpAt(rated + 40 + Period, "afterRating");
+  game.Tap(rated + 40, "/Ui/Menu/Play").At(rated + 60, "keydown Right");
+  game.DumpAt(rated + 40 + Period, "afterRating");
   json end = game.Run(rated + 40 + Period + 10);
 
   const std::string store = "[app] open URL: ";

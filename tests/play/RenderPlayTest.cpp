@@ -164,11 +164,11 @@ TEST(RenderPlay, TheMenuSceneIsDrawnIntoTheScreenshot) {
 
 TEST(RenderPlay, TheChaseCameraShowsTheCarOnThePlatformUnderTheSky) {
   testing::TempDir sandbox;
-  // A run without steering: the menu is gone and the car drives on along its lane. Begun at
-  // frame 130, the car is lined up with the second row's doorway (passed near frame 199) and
-  // meets the third row's wall near frame 295; at frame 250 it is on open road between the two,
+  // A run without steering: the menu is gone and the car drives on along its lane. Every run
+  // starts on the start line: begun at frame 130, the car passes the doorway ahead of it and
+  // meets the next row's wall near frame 257; at frame 185 it is on open road between the two,
   // clear of the walls' red and white blocks.
-  Drawn drawn = Draw(sandbox, "run", 640, 360, 250, "130 tap /Ui/Menu/Play\n");
+  Drawn drawn = Draw(sandbox, "run", 640, 360, 185, "130 tap /Ui/Menu/Play\n");
   if (!drawn.skipped.empty()) GTEST_SKIP() << drawn.skipped;
   ASSERT_TRUE(drawn.ran);
   ASSERT_FALSE(drawn.state["car"]["crashed"].get<bool>()) << drawn.state["ui"];

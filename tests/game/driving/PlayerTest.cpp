@@ -227,7 +227,6 @@ TEST(Player, ResetPutsTheCarOnTheStartLine) {
       scene.game.RunFrames(30);
       ASSERT_GT(Radius(transform.Position()), 0.555f);
     }
-    Quaternion heading = transform.Rotation();
     scene.Audio().StopSound("Engine");
     scene.Platform().speed = 150;  // the smoke is sized for it
 
@@ -242,8 +241,10 @@ TEST(Player, ResetPutsTheCarOnTheStartLine) {
     EXPECT_EQ(transform.Parent(), nullptr) << label;
     // The gate's radius, at the height where the car's box touches the platform.
     EXPECT_NEAR(Vector3::Distance(transform.Position(), {0, 0.02f, -0.55f}), 0, 1e-5f) << label;
-    Quaternion expected = crashed ? Quaternion::Euler(0, 90, 0) : heading;
-    EXPECT_NEAR(Quaternion::Angle(transform.Rotation(), expected), 0, 0.01f) << label;
+    // Crashed or not, the heading it started with: every run begins the same way.
+    EXPECT_NEAR(Quaternion::Angle(transform.Rotation(), Quaternion::Euler(0, 90, 0)), 0, 0.01f)
+        << label;
+    EXPECT_EQ(car.SteerVal(), 0) << label;
     EXPECT_TRUE(scene.Audio().IsPlayingSound("Engine")) << label;
     EXPECT_TRUE(scene.Audio().Sounds().at("Engine").loop) << label;
 

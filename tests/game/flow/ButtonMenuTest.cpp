@@ -21,7 +21,9 @@ TEST(ButtonMenu, LeavesTheSettledResultsForTheMainMenu) {
   for (const char* state : {"Show Results", "Put Photo Inside", "Show Video Ads"}) {
     FlowScene scene;
     scene.CrashARun();
-    scene.Screens().Play(state);
+    // At the end of the state, as the results settle: "Show Results" holds its card back at its
+    // start, for the crash's beat.
+    scene.Screens().Play(state, 0, 1);
     int adverts = Adverts(scene);
     scene.Control<ButtonMenu>("Results/Menu").OnTapReleased();
     EXPECT_EQ(scene.State(), "Hide Results") << state;
@@ -38,7 +40,9 @@ TEST(ButtonMenu, DoesNothingInOtherStates) {
   for (const char* state : {"Show Main Menu", "Hide Results", "Show Score", "Show Garage"}) {
     FlowScene scene;
     scene.CrashARun();
-    scene.Screens().Play(state);
+    // At the end of the state, as the results settle: "Show Results" holds its card back at its
+    // start, for the crash's beat.
+    scene.Screens().Play(state, 0, 1);
     int adverts = Adverts(scene);
     scene.Control<ButtonMenu>("Results/Menu").OnTapReleased();
     EXPECT_EQ(scene.State(), state);

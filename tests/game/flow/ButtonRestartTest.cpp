@@ -30,6 +30,29 @@ TEST(ButtonRestart, ActsOnlyWhileTheResultsAreUp) {
   }
 }
 
+TEST(ButtonRestart, WaitsForTheCardAfterTheCrash) {
+  // A player mashing RESTART sees the wreck first: in the crash's beat the results' state is
+  // up (tagged "Results") but its card is not, and the control does nothing; once the card is
+  // in, the same tap restarts.
+  FlowScene scene;
+  scene.LetTheCarStart();
+  scene.Control<ButtonPlay>("Menu/Play").OnTapReleased();
+  scene.SettleScreens();
+  scene.Car().Crash();
+  int frame = 0;
+  for (; frame < FlowScene::ResultsInFrames && !scene.Child("Results").ActiveSelf(); ++frame) {
+    TapRestart(scene);
+    ASSERT_EQ(scene.Profile().Tries(), 1) << "frame " << frame << " after the crash";
+    ASSERT_TRUE(scene.Car().IsDead());
+    scene.game.RunFrames(1);
+  }
+  EXPECT_GE(frame, FlowScene::CrashBeatFrames - 6) << "the beat lasts at least 0.6 s";
+  ASSERT_TRUE(scene.Child("Results").ActiveSelf()) << "the card comes in";
+  TapRestart(scene);
+  EXPECT_EQ(scene.Profile().Tries(), 2);
+  EXPECT_FALSE(scene.Car().IsDead());
+}
+
 TEST(ButtonRestart, BeginsANewRunFromTheResults) {
   FlowScene scene;
   // A run that earns a ticket before its crash, so that the restart has a score to clear. The
@@ -41,7 +64,7 @@ TEST(ButtonRestart, BeginsANewRunFromTheResults) {
   ASSERT_EQ(scene.Text("Score"), "1");
   ASSERT_FALSE(scene.Car().IsDead());
   scene.Car().Crash();
-  scene.SettleScreens();
+  scene.game.RunFrames(FlowScene::ResultsInFrames);
   ASSERT_EQ(scene.Screens().CurrentStateTag(), "Results");
   ASSERT_TRUE(scene.Car().IsDead());
   int engineStarts = scene.Root().AudioMgr()->TimesPlayed("Engine");
@@ -71,6 +94,7 @@ TEST(ButtonRestart, TheTutorialAndCoinsFollowTheTriesAroundTheRestart) {
     scene.LetTheCarStart();
     scene.RecordTries(c.recorded);
     scene.Hud().GameOver();
+    scene.game.RunFrames(FlowScene::ResultsInFrames);
     engine::Transform& coin = *scene.Platform().Transform().Find("Coins")->Children().front();
     coin.GameObject().SetActive(false);
     TapRestart(scene);

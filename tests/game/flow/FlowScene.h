@@ -47,6 +47,12 @@ class KeyPlatform final : public engine::Platform {
 struct FlowScene {
   // Every screen move of the HUD's controller lasts a quarter of a second: 15 frames.
   static constexpr int ScreenMoveFrames = 20;
+  // After a crash the wreck holds the screen for 0.7 s (42 frames) before the results' card
+  // comes in, in a quarter of a second.
+  static constexpr int CrashBeatFrames = 42;
+  static constexpr int ResultsInFrames = 65;
+  // ...and the photo and the offer after it: 0.95 + 0.25 + 0.25 s.
+  static constexpr int ResultsSettleFrames = 100;
 
   explicit FlowScene(std::vector<std::filesystem::path> fixtures = {},
                      std::filesystem::path dataDir = {})
@@ -91,10 +97,11 @@ struct FlowScene {
   void LetTheCarStart() { game.RunFrames(1); }
   // A run begun with the play control that ends against an obstacle; the results have settled.
   void CrashARun() {
+    if (!Car().Started()) LetTheCarStart();
     Control<ButtonPlay>("Menu/Play").OnTapReleased();
     SettleScreens();
     Car().Crash();
-    SettleScreens();
+    game.RunFrames(ResultsInFrames);
   }
   // One frame in which the back key went down.
   void PressBack() {

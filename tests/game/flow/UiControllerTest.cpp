@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/flow/FlowScene.h"
+#include "game/flow/Screens.h"
 
 namespace whirlix {
 namespace {
@@ -67,6 +68,28 @@ TEST(UiController, TheGarageComesFirstWhenTheTutorialFlagIsLeftOver) {
   EXPECT_EQ(scene.State(), "Show Garage");
 }
 
+TEST(UiController, TheWreckHoldsTheScreenBeforeTheCardComesIn) {
+  // "Show Results" is up (tagged "Results") from the crash's frame, but for at least 0.6 s
+  // nothing of the results is drawn: the player sees the wreck and its smoke. Then the card
+  // comes in, smaller than the screen and above its lower middle, where the car is drawn.
+  FlowScene scene;
+  scene.Screens().Play("Show Results");
+  int frame = 0;
+  for (; frame < FlowScene::ResultsInFrames && !scene.Child("Results").ActiveSelf(); ++frame) {
+    ASSERT_EQ(scene.Screens().CurrentStateTag(), "Results");
+    ASSERT_EQ(ShownScreen(scene.Screens()), Screen::None) << "no results control acts yet";
+    scene.game.RunFrames(1);
+  }
+  EXPECT_GE(frame, 36) << "0.6 s at 60 frames a second";
+  EXPECT_LE(frame, 60) << "but not a second";
+  ASSERT_TRUE(scene.Child("Results").ActiveSelf());
+  EXPECT_EQ(ShownScreen(scene.Screens()), Screen::Results);
+  scene.game.RunFrames(FlowScene::ScreenMoveFrames);
+  engine::Transform& card = scene.Child("Results").Transform();
+  EXPECT_LT(card.LocalScale().x, 0.9f);
+  EXPECT_GT(card.LocalPosition().y, 0.5f) << "lifted clear of the car";
+}
+
 TEST(UiController, TheResultsSettleByPhotoAndPopUp) {
   struct Case {
     bool photo, popUp;
@@ -83,7 +106,7 @@ TEST(UiController, TheResultsSettleByPhotoAndPopUp) {
     scene.Screens().SetBool("Show Bottom PopUp", c.popUp);
     scene.Screens().Play("Show Results");
     std::set<std::string> visited{scene.State()};
-    for (int frame = 0; frame < 3 * FlowScene::ScreenMoveFrames; ++frame) {
+    for (int frame = 0; frame < FlowScene::ResultsSettleFrames; ++frame) {
       scene.game.RunFrames(1);
       visited.insert(scene.State());
       ASSERT_EQ(scene.Screens().CurrentStateTag(), "Results") << label << ", " << scene.State();

@@ -146,7 +146,7 @@ TEST(Ui, TheRateOfferFollowsTriesAndRating) {
     EXPECT_EQ(scene.Child("Results/BottomPopUp/PopUpRate").ActiveSelf(), c.offered) << label;
     EXPECT_EQ(scene.Screens().GetBool("Show Bottom PopUp"), c.offered) << label;
     EXPECT_FALSE(scene.Child("Results/BottomPopUp/PopUpVideoAds").ActiveSelf()) << label;
-    scene.game.RunFrames(3 * FlowScene::ScreenMoveFrames);
+    scene.game.RunFrames(FlowScene::ResultsSettleFrames);
     EXPECT_EQ(scene.Child("Results/BottomPopUp").ActiveSelf(), c.offered) << label;
   }
 }
