@@ -167,8 +167,8 @@ TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
   // round near frame 495, so it is steered off only after the back key: steered at once, it
   // would leave the doorway and hit the wall before the key.
   game.Tap(480, "/Ui/Menu/Play").Key(500, "Escape").DumpAt(503, "run3").At(504, "keydown Right");
-  game.DumpAt(560, "results3").At(565, "keyup Right").Key(580, "Escape").DumpAt(630, "menu3");
-  json end = game.Run(700);
+  game.DumpAt(600, "results3").At(605, "keyup Right").Key(620, "Escape").DumpAt(670, "menu3");
+  json end = game.Run(740);
 
   json running = game.Dump("running");
   EXPECT_EQ(Tag(running), "");
@@ -226,7 +226,7 @@ TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
     SCOPED_TRACE("after the back key on the results");
     ExpectMainMenu(game.Dump("menu3"));
   }
-  EXPECT_EQ(end["frame"], 700) << "the back key left the results, not the game";
+  EXPECT_EQ(end["frame"], 740) << "the back key left the results, not the game";
   EXPECT_EQ(Profile(end)["Tries"], 3);
 }
 
@@ -336,10 +336,11 @@ TEST(HudPlay, SettingsSwitchesNicknameCreditsAndTheBackKeyAndTheyLastToTheNextLa
 TEST(HudPlay, TheRateOfferComesWithTheTenthRunAndStopsOnceRated) {
   TempDir sandbox;
   Launch game(sandbox, "runs", sandbox.Path() / "data");
-  // Right held throughout: every run crashes within a second; a restart every second.
+  // Right held throughout: every run crashes at the rim within 1.5 s (the car slides about 0.4
+  // a second) and its results are up half a second later; a restart every 2.2 s.
   game.Tap(80, "/Ui/Menu/Play").At(82, "keydown Right");
   constexpr int Runs = 11;
-  constexpr long long Period = 60;
+  constexpr long long Period = 130;
   for (int run = 1; run <= Runs; ++run) {
     long long restart = 80 + Period * run;
     game.DumpAt(restart - 1, "run" + std::to_string(run));

@@ -147,7 +147,7 @@ TEST(Cars, HoldingEitherArrowNeverTakesTheCarPastTheCentre) {
   }
 }
 
-// The handling of every car: a tap of two frames moves it visibly, a longer hold steadily
+// The handling of every car: a tap of five frames moves it visibly, every longer hold steadily
 // further (no dead zone, no throw), and it settles soon after the key is let go.
 TEST(Cars, ATapMovesTheCarAndAHoldMovesItSteadilyFurther) {
   for (int idx = 0, count = CarCount(); idx < count; ++idx) {
@@ -167,8 +167,9 @@ TEST(Cars, ATapMovesTheCarAndAHoldMovesItSteadilyFurther) {
       scene.game.RunFrames(60);
       const float moved = start - scene.CarRadius();
       EXPECT_NEAR(settled, scene.CarRadius(), 0.003f) << name << ", " << frames << " frames: still sliding";
-      if (frames == 2) {
-        EXPECT_GT(moved, 0.004f) << name << ": a tap";
+      // A person's shortest press (about 80 ms) moves every car a fifth of its width and more.
+      if (frames == 5) {
+        EXPECT_GT(moved, 0.01f) << name << ": a tap";
       }
       // Steady: each hold moves at most about as far per frame as a full-speed slide.
       EXPECT_GT(moved, previous) << name << ", " << frames << " frames";
