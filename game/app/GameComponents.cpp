@@ -38,6 +38,7 @@
 #include "game/garage/ButtonGarageSelect.h"
 #include "game/garage/Garage.h"
 #include "game/garage/GarageCameraFit.h"
+#include "game/garage/GarageStats.h"
 #include "game/profile/UserData.h"
 #include "game/settings/ButtonLink.h"
 #include "game/settings/ButtonPrivacyPoilcy.h"
@@ -98,6 +99,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<EntityCoin>("EntityCoin");
   ComponentRegistry::Register<Garage>("Garage");
   ComponentRegistry::Register<GarageCameraFit>("GarageCameraFit");
+  ComponentRegistry::Register<GarageStats>("GarageStats");
   ComponentRegistry::Register<Global>("Global");
   ComponentRegistry::Register<HudCanvas>("HudCanvas");
   ComponentRegistry::Register<HudSplashScreen>("HudSplashScreen");

@@ -12,6 +12,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "engine/particles/ParticleSystem.h"
@@ -74,8 +75,15 @@ class Player final : public engine::Component {
   // Each physics step keeps 1 / (1 + grip x step) of the car's sideways speed, so a push moves
   // the car by about (push / mass) / grip whatever its size, with no dead zone, a held key
   // settles at a steady sideways speed instead of throwing the car, and a released one stops
-  // within about 3 / grip seconds.
+  // within about 3 / grip seconds. The garage's cars use 60-105 (docs/balance.md, "Handling").
   float grip = 0;
+
+  // World units per second: the steady slide of a held key for these handling values, as the
+  // pushes and the grip give it (one full turn every physics step). The car slides about 0.88
+  // of this, its nose turned into the slide and the road's friction taking a little.
+  static float SteadySlide(float turnImpulse, float mass, float grip) {
+    return mass > 0 && grip > 0 ? turnImpulse / (mass * grip * engine::Time::FixedDeltaTime) : 0;
+  }
 
   // Beyond this distance from the platform's centre the car has slid over the rim.
   static constexpr float RimRadius = 1.02f;

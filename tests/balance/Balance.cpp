@@ -1,7 +1,8 @@
 // whirlix_balance: measures how the game plays.
 //
-//   whirlix_balance handling     every car on an empty road: how far a key held for a number of
-//                                frames moves it, and how soon it settles after the release
+//   whirlix_balance handling     every car on an empty road: how far taps of 1, 6, 9 and 18
+//                                frames move it, its steady slide, its drift after the release
+//                                and how soon it stops
 //   whirlix_balance runs [--drivers LIST] [--cars LIST] [--timings LIST] [--seeds N]
 //                        [--shard I/N] [--limit SECONDS]
 //                                plays runs from the main menu with driver bots and prints one
@@ -25,53 +26,31 @@
 #include "engine/input/Input.h"
 #include "support/CarScene.h"
 #include "support/Drivers.h"
+#include "support/Handling.h"
 
 namespace whirlix::testing {
 namespace {
 
-struct Hold {
-  float moved = 0;       // world units towards the centre, when it has settled
-  float settleSeconds = 0;  // from the release until the car stays within 2 mm of where it ends
-};
-
-Hold MeasureHold(int carIdx, engine::KeyCode key, int frames) {
-  CarScene scene(carIdx);
-  scene.ClearTrack();
-  scene.BeginRun();
-  scene.game.RunFrames(30);
-  const float start = scene.CarRadius();
-  scene.game.engine.Input().SetKey(key, true);
-  scene.game.RunFrames(frames);
-  scene.game.engine.Input().SetKey(key, false);
-  std::vector<float> after;
-  for (int i = 0; i < 90; ++i) {
-    scene.game.RunFrames(1);
-    after.push_back(scene.CarRadius());
-  }
-  Hold hold;
-  hold.moved = start - after.back();
-  int last = 0;
-  for (int i = 0; i < static_cast<int>(after.size()); ++i) {
-    if (std::fabs(after[static_cast<std::size_t>(i)] - after.back()) > 0.002f) last = i + 1;
-  }
-  hold.settleSeconds = static_cast<float>(last) / 60.0f;
-  return hold;
-}
-
+// Every car on an empty road, through the Left key: how far taps of 1, 6, 9 and 18 frames
+// (17, 100, 150 and 300 ms) move it, how far it drifts after the release and how soon it
+// stops, and the steady slide of a held key and how soon it is reached.
 int Handling() {
-  const int holds[] = {1, 2, 3, 5, 10, 20, 30};
+  const int taps[] = {1, 6, 9, 18};
   std::printf("%-9s", "car");
-  for (int frames : holds) std::printf(" %7d fr", frames);
-  std::printf("   settle (s) after 2/10/30\n");
+  for (int frames : taps) std::printf("  %2d fr", frames);
+  std::printf("   steady (u/s) reached (s)   drift after 6/9/18   stops after 6/9/18 (s)\n");
   for (int idx = 0, count = CarScene::CarCount(); idx < count; ++idx) {
     std::printf("%-9s", CarScene::CarName(idx).c_str());
-    std::vector<float> settle;
-    for (int frames : holds) {
-      Hold hold = MeasureHold(idx, engine::KeyCode::LeftArrow, frames);
-      std::printf(" %10.4f", hold.moved);
-      if (frames == 2 || frames == 10 || frames == 30) settle.push_back(hold.settleSeconds);
+    std::vector<Tap> measured;
+    for (int frames : taps) {
+      measured.push_back(MeasureTap(idx, frames));
+      std::printf(" %.4f", measured.back().moved);
     }
-    std::printf("   %.2f %.2f %.2f\n", settle[0], settle[1], settle[2]);
+    SteadySlide slide = MeasureSteadySlide(idx);
+    std::printf("   %.3f %.2f", slide.speed, slide.reachSeconds);
+    std::printf("   %.4f %.4f %.4f", measured[1].drift, measured[2].drift, measured[3].drift);
+    std::printf("   %.2f %.2f %.2f\n", measured[1].settleSeconds, measured[2].settleSeconds,
+                measured[3].settleSeconds);
   }
   return 0;
 }

@@ -5,7 +5,7 @@
 // back key over the interstitial closes it and does not also leave the main menu beneath.
 //
 // Timings the script leans on: the main menu is up from frame 61 and the interstitial asked for
-// at start-up is ready 30 frames later; with Right held a run crashes within about 35 frames.
+// at start-up is ready 30 frames later; with Right held a run crashes within about 90 frames (at the rim, or sooner at a wall).
 
 #include <gtest/gtest.h>
 
@@ -91,10 +91,10 @@ TEST(AdsPlay, BannerInTheMenusInterstitialOnTheWayBackWithTheAudioHeldAndOnlyOnc
   game.DumpAt(380, "stillCovered").At(390, "tap /Adverts/Interstitial/Close");
   game.DumpAt(392, "closed").DumpAt(430, "playsOn");
   // A second crash and return: no advert is ready any more.
-  game.At(440, "tap /Ui/Menu/Play").At(460, "keydown Right").At(510, "keyup Right");
-  game.DumpAt(520, "results2").At(530, "tap /Ui/Results/Menu").DumpAt(532, "second");
-  game.DumpAt(580, "menuAgain");
-  game.Run(590);
+  game.At(440, "tap /Ui/Menu/Play").At(460, "keydown Right").At(560, "keyup Right");
+  game.DumpAt(600, "results2").At(610, "tap /Ui/Results/Menu").DumpAt(612, "second");
+  game.DumpAt(660, "menuAgain");
+  game.Run(670);
 
   json menu = game.Dump("menu");
   EXPECT_EQ(menu["ui"]["state"], "Show Main Menu");

@@ -167,8 +167,8 @@ TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
   // round near frame 495, so it is steered off only after the back key: steered at once, it
   // would leave the doorway and hit the wall before the key.
   game.Tap(480, "/Ui/Menu/Play").Key(500, "Escape").DumpAt(503, "run3").At(504, "keydown Right");
-  game.DumpAt(560, "results3").At(565, "keyup Right").Key(580, "Escape").DumpAt(630, "menu3");
-  json end = game.Run(700);
+  game.DumpAt(600, "results3").At(605, "keyup Right").Key(620, "Escape").DumpAt(670, "menu3");
+  json end = game.Run(740);
 
   json running = game.Dump("running");
   EXPECT_EQ(Tag(running), "");
@@ -226,7 +226,7 @@ TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
     SCOPED_TRACE("after the back key on the results");
     ExpectMainMenu(game.Dump("menu3"));
   }
-  EXPECT_EQ(end["frame"], 700) << "the back key left the results, not the game";
+  EXPECT_EQ(end["frame"], 740) << "the back key left the results, not the game";
   EXPECT_EQ(Profile(end)["Tries"], 3);
 }
 
@@ -337,17 +337,17 @@ TEST(HudPlay, TheRateOfferComesWithTheTenthRunAndStopsOnceRated) {
   TempDir sandbox;
   Launch game(sandbox, "runs", sandbox.Path() / "data");
   // Right pressed once each run's screen is up (a key held from before it does not steer) and
-  // held: every run crashes within a second, its card is in 0.7 s later and the photo and the
-  // offer follow it; a restart every two and a half seconds.
-  game.Tap(80, "/Ui/Menu/Play").At(100, "keydown Right").At(150, "keyup Right");
+  // held for 1.5 s: the car slides about 0.4 a second, so every run crashes within it, its card
+  // is in 0.7 s later and the photo and the offer follow it; a restart every 3.3 s.
+  game.Tap(80, "/Ui/Menu/Play").At(100, "keydown Right").At(190, "keyup Right");
   constexpr int Runs = 11;
-  constexpr long long Period = 150;
+  constexpr long long Period = 200;
   for (int run = 1; run <= Runs; ++run) {
     long long restart = 80 + Period * run;
     game.DumpAt(restart - 1, "run" + std::to_string(run));
     if (run < Runs) {
       game.Tap(restart, "/Ui/Results/Restart");
-      game.At(restart + 20, "keydown Right").At(restart + 70, "keyup Right");
+      game.At(restart + 20, "keydown Right").At(restart + 110, "keyup Right");
     }
   }
   long long rated = 80 + Period * Runs;

@@ -100,13 +100,16 @@ TEST(Cars, EachCarLapsBehindTheMenuUnderTheAutopilot) {
     const std::string name = scene.Row().collection[static_cast<std::size_t>(idx)].car->Name();
     SCOPED_TRACE(name);
     ASSERT_EQ(TemplateName(scene.Car().GameObject().Name()), name) << "the car made at start-up";
+    // Resting on its wheels: half its box's height, at its own scale.
+    const float rest = scene.Car().GameObject().RequireComponent<engine::BoxCollider>().size.y * 0.5f *
+                       scene.Car().Transform().LocalScale().y;
     for (int frame = 0; frame < minutes * 3600; ++frame) {
       scene.game.RunFrames(1);
       Vector3 p = scene.Car().Transform().Position();
       ASSERT_FALSE(scene.Car().IsDead()) << "frame " << frame;
       ASSERT_NEAR(p.x, 0, 1e-3f) << "frame " << frame;
       // Turning in towards the centre lifts a car a little off its resting height.
-      ASSERT_NEAR(p.y, 0.021f, 0.0025f) << "frame " << frame;
+      ASSERT_NEAR(p.y, rest + 0.001f, 0.0025f) << "frame " << frame;
       ASSERT_GT(Radius(p), 0.3f) << "frame " << frame;
       ASSERT_LT(Radius(p), Player::RimRadius) << "frame " << frame;
     }
@@ -147,7 +150,7 @@ TEST(Cars, HoldingEitherArrowNeverTakesTheCarPastTheCentre) {
   }
 }
 
-// The handling of every car: a tap of two frames moves it visibly, a longer hold steadily
+// The handling of every car: a tap of five frames moves it visibly, every longer hold steadily
 // further (no dead zone, no throw), and it settles soon after the key is let go.
 TEST(Cars, ATapMovesTheCarAndAHoldMovesItSteadilyFurther) {
   for (int idx = 0, count = CarCount(); idx < count; ++idx) {
@@ -167,8 +170,9 @@ TEST(Cars, ATapMovesTheCarAndAHoldMovesItSteadilyFurther) {
       scene.game.RunFrames(60);
       const float moved = start - scene.CarRadius();
       EXPECT_NEAR(settled, scene.CarRadius(), 0.003f) << name << ", " << frames << " frames: still sliding";
-      if (frames == 2) {
-        EXPECT_GT(moved, 0.004f) << name << ": a tap";
+      // A person's shortest press (about 80 ms) moves every car a fifth of its width and more.
+      if (frames == 5) {
+        EXPECT_GT(moved, 0.01f) << name << ": a tap";
       }
       // Steady: each hold moves at most about as far per frame as a full-speed slide.
       EXPECT_GT(moved, previous) << name << ", " << frames << " frames";

@@ -208,7 +208,8 @@ TEST(ButtonGarageSelect, AfterACrashTheNewCarStartsAfreshOnTheStartLine) {
   Vector3 at = car.Transform().Position();
   EXPECT_EQ(at.x, 0) << "the start place, on the world's negative z axis";
   EXPECT_NEAR(at.z, -0.55f, 1e-3f) << "at the radius of the nearest checkpoint";
-  EXPECT_FLOAT_EQ(at.y, 0.02f);
+  const float height = car.GameObject().RequireComponent<engine::BoxCollider>().size.y;
+  EXPECT_FLOAT_EQ(at.y, height * 0.5f * car.Transform().LocalScale().y) << "on its own wheels";
   EXPECT_EQ(scene.Platform().Speed(), scene.Platform().InitialSpeed());
   EXPECT_EQ(scene.Audio().TimesPlayed("Engine"), engineStarts + 1);
   EXPECT_TRUE(scene.Audio().IsPlayingSound("Engine"));

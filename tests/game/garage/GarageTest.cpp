@@ -403,7 +403,7 @@ TEST(Garage, LockedAndUnlockedCarsShowOnScreen) {
   EXPECT_EQ(blueBody(), 0) << "locked";
   scene.Row().UnlockCurrentlySelected();
   scene.Hold();
-  EXPECT_GT(blueBody(), 40) << "unlocked";
+  EXPECT_GT(blueBody(), 25) << "unlocked (the Mini is the smallest car)";
 }
 
 // ---- opening, closing and the car to drive ---------------------------------------------------
