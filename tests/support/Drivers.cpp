@@ -192,7 +192,8 @@ float TargetRadius(const std::vector<Blocker>& blockers, float spin, float viewD
   // A lane already chosen is kept while it lasts as long as any: no changing of minds midway.
   if (committed >= 0 && std::abs(committed - here) <= within) {
     best = committed;
-    bestLast = lastAt(due, committed);
+    // A player does not change their mind for a gap that is barely better.
+    bestLast = lastAt(due, committed) + 2;
   }
   for (int lane = std::max(0, here - within); lane <= std::min(lanes - 1, here + within); ++lane) {
     int lasts = lastAt(due, lane);
@@ -271,7 +272,7 @@ Glimpse HumanDriver::Look(engine::Engine& engine) {
     }
     if (!shows(p)) continue;
     auto [radial, across] = HalfExtents(*collider, p);
-    glimpse.things.push_back({noisy(p), radial, across});
+    glimpse.things.push_back({object, noisy(p), radial, across});
   }
   return glimpse;
 }
@@ -321,8 +322,22 @@ int HumanDriver::Plan(engine::Engine& engine, double now) {
   std::vector<Blocker> blockers;
   float farthest = 30;
   for (const Glimpse::Thing& thing : late.things) {
-    float r = Radius(thing.position);
-    float ahead = DegreesAhead(thing.position) - spin * lateness;
+    // Where it is, judged from the last third of a second of looking at it, not one glance:
+    // its radius and its place along the track, turned back to the moment of the late glimpse.
+    float r = 0, ahead = 0;
+    int looks = 0;
+    for (std::size_t i = 0; i <= newest; ++i) {
+      const Glimpse& g = seen[i];
+      if (g.time < late.time - 0.33) continue;
+      for (const Glimpse::Thing& other : g.things) {
+        if (other.id != thing.id) continue;
+        r += Radius(other.position);
+        ahead += DegreesAhead(other.position) - spin * static_cast<float>(late.time - g.time);
+        ++looks;
+      }
+    }
+    r /= static_cast<float>(looks);
+    ahead = ahead / static_cast<float>(looks) - spin * lateness;
     if (ahead < -30 || ahead > 180) continue;
     farthest = std::max(farthest, ahead);
     blockers.push_back({ahead, thing.tangentHalf / std::max(r, 0.1f) * 180 / Pi, r - thing.radialHalf,
@@ -333,10 +348,12 @@ int HumanDriver::Plan(engine::Engine& engine, double now) {
   const float target = TargetRadius(blockers, spin, farthest + 10, radius, halfWidth, fullSlide * 0.6f,
                                     infield, committed);
   const float stop = radius + slide / std::max(car->grip, 1.0f);
-  const float tolerance = 0.015f;
+  // Steering starts when the car is clearly off its aim and stops once it is near it.
+  const float start = 0.03f, enough = 0.01f;
+  const float off = stop - target;
   int key = 0;
-  if (stop > target + tolerance) key = -1;  // towards the centre
-  else if (stop < target - tolerance) key = 1;  // out towards the rim
+  if (off > start || (held < 0 && off > enough)) key = -1;      // towards the centre
+  else if (off < -start || (held > 0 && off < -enough)) key = 1;  // out towards the rim
   if (trace) {
     std::fprintf(stderr, "t %.2f saw %.2f: r %.3f slide %.2f spin %.1f things %zu infield %.2f -> est %.3f target %.3f want %d\n",
                  now, late.time, Radius(late.car), slide, spin, late.things.size(), infield, radius, target, key);

@@ -73,6 +73,7 @@ struct Glimpse {
   engine::Vector3 car;        // world position of its car
   float platformAngle = 0;    // degrees of the platform's turn about the up axis
   struct Thing {
+    const void* id;           // which object it is: a player keeps track of what they saw
     engine::Vector3 position;
     float radialHalf;         // half its extent along the platform's radius, world units
     float tangentHalf;        // half its extent across it
