@@ -392,6 +392,17 @@ std::unique_ptr<Driver> MakeDriver(const std::string& name, unsigned seed, int s
   for (const HumanLimits& limits : {Novice, Casual, Skilled}) {
     if (name == limits.name) return std::make_unique<HumanDriver>(limits, seed, screenWidth, screenHeight);
   }
+  // "probe-MS-NOISE-HOLDMS-CHANGES": a driver of any limits, to look at the model itself.
+  if (name.rfind("probe-", 0) == 0) {
+    static std::string label = name;
+    float ms = 0, noise = 0, hold = 0;
+    int rate = 0;
+    if (std::sscanf(name.c_str(), "probe-%f-%f-%f-%d", &ms, &noise, &hold, &rate) != 4) {
+      throw std::invalid_argument("probe-MS-NOISE-HOLDMS-CHANGES, got \"" + name + "\"");
+    }
+    return std::make_unique<HumanDriver>(HumanLimits{label.c_str(), ms / 1000, hold / 1000, rate, noise}, seed,
+                                         screenWidth, screenHeight);
+  }
   throw std::invalid_argument("unknown driver \"" + name + "\" (idle, random, novice, casual, skilled)");
 }
 
