@@ -3,14 +3,18 @@
 //   whirlix_balance handling     every car on an empty road: how far taps of 1, 6, 9 and 18
 //                                frames move it, its steady slide, its drift after the release
 //                                and how soon it stops
-//   whirlix_balance runs [--drivers LIST] [--cars LIST] [--timings LIST] [--seeds N]
-//                        [--shard I/N] [--limit SECONDS]
-//                                plays runs from the main menu with driver bots and prints one
-//                                CSV row per run: driver,car,timing,seed,seconds,tickets,coins,crashed
+//   whirlix_balance runs [--drivers LIST] [--cars LIST] [--moments N | --timings LIST]
+//                        [--seeds N] [--shard I/N] [--limit SECONDS] [--window WxH] [--keep DIR]
+//                                plays runs of the program's game with driver bots (idle, random,
+//                                novice, casual, skilled), replays each run's keys with the real
+//                                program (build/whirlix --headless --script) and prints one CSV
+//                                row per run with the replay's figures:
+//                                driver,car,timing,seed,seconds,tickets,coins,crashed,diverged
 //   whirlix_balance autopilot [--minutes M]
 //                                every car laps behind the menu for M minutes (20): did it crash?
-//   whirlix_balance summary FILE  the CSV rows of FILE as a table per driver: median, 10th and 90th
-//                                percentile of run length and tickets
+//   whirlix_balance summary FILE  the CSV rows of FILE as a table per driver (median, 10th and 90th
+//                                percentile, longest of run length and tickets; coins) with the
+//                                targets, and the casual driver's table per car
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +31,8 @@
 #include "support/CarScene.h"
 #include "support/Drivers.h"
 #include "support/Handling.h"
+#include "support/Program.h"
+#include "support/TestEngine.h"
 
 namespace whirlix::testing {
 namespace {
@@ -85,47 +91,91 @@ std::vector<std::string> Split(const std::string& text, char separator = ',') {
   return parts;
 }
 
-// "idle", "random", "reactive-250" (the reaction in milliseconds).
-std::unique_ptr<Driver> MakeDriver(const std::string& name, unsigned seed) {
-  if (name == "idle") return std::make_unique<IdleDriver>();
-  if (name == "random") return std::make_unique<RandomDriver>(seed);
-  if (name.rfind("reactive-", 0) == 0) {
-    return std::make_unique<ReactiveDriver>(std::stof(name.substr(9)) / 1000.0f);
-  }
-  throw std::invalid_argument("unknown driver \"" + name + "\" (idle, random, reactive-MS)");
-}
-
-int Runs(const std::map<std::string, std::string>& options) {
-  auto option = [&](const std::string& key, const std::string& fallback) {
-    auto found = options.find(key);
-    return found == options.end() ? fallback : found->second;
-  };
-  std::vector<std::string> drivers = Split(option("drivers", "idle,random,reactive-400,reactive-250,reactive-150"));
+std::vector<int> Cars(const std::string& list) {
   std::vector<int> cars;
-  for (const std::string& car : Split(option("cars", "all"))) {
+  for (const std::string& car : Split(list)) {
     if (car == "all") {
       for (int i = 0; i < CarScene::CarCount(); ++i) cars.push_back(i);
     } else {
       cars.push_back(std::stoi(car));
     }
   }
-  std::vector<int> timings;
-  for (const std::string& timing : Split(option("timings", "90,137,181,229,283"))) timings.push_back(std::stoi(timing));
+  return cars;
+}
+
+std::pair<int, int> WindowSize(const std::string& text) {
+  auto x = text.find('x');
+  if (x == std::string::npos) throw std::invalid_argument("--window: expected WIDTHxHEIGHT, got \"" + text + "\"");
+  return {std::stoi(text.substr(0, x)), std::stoi(text.substr(x + 1))};
+}
+
+// The PLAY moments: `count` frames spread over one lap of the autopilot behind the menu (7.2 s
+// at 50 degrees per second), from three seconds after launch, when the menu is up.
+std::vector<long long> PlayMoments(int count) {
+  constexpr long long First = 180, Lap = 432;
+  std::vector<long long> frames;
+  for (int k = 0; k < count; ++k) frames.push_back(First + k * Lap / count);
+  return frames;
+}
+
+// One CSV row per run, played in process and replayed by the program:
+// driver,car,timing,seed,seconds,tickets,coins,crashed,diverged (the replay's figures).
+int Runs(const std::map<std::string, std::string>& options) {
+  auto option = [&](const std::string& key, const std::string& fallback) {
+    auto found = options.find(key);
+    return found == options.end() ? fallback : found->second;
+  };
+  std::vector<std::string> drivers = Split(option("drivers", "idle,random,novice,casual,skilled"));
+  std::vector<int> cars = Cars(option("cars", "all"));
+  std::vector<long long> timings;
+  if (options.contains("timings")) {
+    for (const std::string& timing : Split(options.at("timings"))) timings.push_back(std::stoll(timing));
+  } else {
+    timings = PlayMoments(std::stoi(option("moments", "20")));
+  }
   const int seeds = std::stoi(option("seeds", "2"));
   const float limit = std::stof(option("limit", "900"));
+  const auto [width, height] = WindowSize(option("window", "1280x720"));
   auto shard = Split(option("shard", "0/1"), '/');
   const int shardIdx = std::stoi(shard.at(0)), shardCount = std::stoi(shard.at(1));
+  const bool keep = options.contains("keep");  // --keep DIR: leaves each run's script there
+  TempDir work;
+  std::map<int, std::filesystem::path> profiles;
   int job = 0;
   for (const std::string& driverName : drivers) {
     for (int car : cars) {
-      for (int timing : timings) {
+      for (long long timing : timings) {
         for (int seed = 0; seed < seeds; ++seed, ++job) {
           if (job % shardCount != shardIdx) continue;
-          CarScene scene(car);
-          auto driver = MakeDriver(driverName, static_cast<unsigned>(seed * 7919 + timing * 31 + car));
-          RunResult run = PlayRun(scene, *driver, timing, limit);
-          std::printf("%s,%s,%d,%d,%.3f,%d,%d,%d\n", driverName.c_str(), CarScene::CarName(car).c_str(),
-                      timing, seed, run.seconds, run.tickets, run.coins, run.crashed ? 1 : 0);
+          if (!profiles.contains(car)) {
+            profiles[car] = work.Path() / ("profile-" + std::to_string(car));
+            WriteProfile(profiles[car], car, width, height);
+          }
+          RunPlan plan{car, timing, limit, width, height};
+          auto driver = MakeDriver(driverName, static_cast<unsigned>(seed * 7919 + timing * 31 + car), width, height);
+          const std::filesystem::path runDir = work.Path() / "run";
+          PlayedRun played = PlayProgramRun(plan, *driver, profiles[car], runDir);
+          RunResult replayed = ReplayRun(plan, played, profiles[car], runDir);
+          const bool diverged = replayed.crashed != played.result.crashed ||
+                                replayed.endFrame != played.result.endFrame ||
+                                replayed.tickets != played.result.tickets || replayed.coins != played.result.coins;
+          if (keep) {
+            std::filesystem::create_directories(options.at("keep"));
+            WriteFile(std::filesystem::path(options.at("keep")) /
+                          (driverName + "-" + std::to_string(car) + "-" + std::to_string(timing) + "-" +
+                           std::to_string(seed) + ".txt"),
+                      played.script);
+          }
+          if (diverged) {
+            std::fprintf(stderr, "diverged: %s car %d frame %lld seed %d: in process %s at %lld, %d tickets, %d coins; "
+                         "replay %s at %lld, %d tickets, %d coins\n", driverName.c_str(), car, timing, seed,
+                         played.result.crashed ? "crash" : "no crash", played.result.endFrame, played.result.tickets,
+                         played.result.coins, replayed.crashed ? "crash" : "no crash", replayed.endFrame,
+                         replayed.tickets, replayed.coins);
+          }
+          std::printf("%s,%s,%lld,%d,%.3f,%d,%d,%d,%d\n", driverName.c_str(), CarScene::CarName(car).c_str(),
+                      timing, seed, replayed.seconds, replayed.tickets, replayed.coins, replayed.crashed ? 1 : 0,
+                      diverged ? 1 : 0);
           std::fflush(stdout);
         }
       }
@@ -143,37 +193,89 @@ float Percentile(std::vector<float> values, float p) {
   return values[below] + (values[above] - values[below]) * (at - static_cast<float>(below));
 }
 
+struct Rows {
+  std::vector<float> seconds, tickets, coins;
+  int unfinished = 0, diverged = 0;
+};
+
+// The run-length target of each driver, in seconds of median (0: none).
+struct Target {
+  const char* driver;
+  float lo, hi;
+};
+constexpr Target Targets[] = {{"idle", 3, 6}, {"random", 0, 10}, {"novice", 10, 25},
+                              {"casual", 25, 60}, {"skilled", 60, 180}};
+
+void PrintTable(const std::vector<std::string>& order, std::map<std::string, Rows>& rows,
+                const char* first) {
+  std::printf("| %s | runs | seconds: median | p10 | p90 | longest | tickets: median | p10 | p90 | most | coins: median | not ended | diverged | target (median s) |\n", first);
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  for (const std::string& name : order) {
+    const Rows& r = rows[name];
+    std::string target = "";
+    for (const Target& t : Targets) {
+      if (name != t.driver) continue;
+      float median = Percentile(r.seconds, 0.5f);
+      bool met = median >= t.lo && median <= t.hi;
+      char text[64];
+      std::snprintf(text, sizeof text, "%g-%g: %s", t.lo, t.hi, met ? "met" : "missed");
+      target = text;
+    }
+    std::printf("| %s | %zu | %.1f | %.1f | %.1f | %.1f | %.0f | %.0f | %.0f | %.0f | %.0f | %d | %d | %s |\n",
+                name.c_str(), r.seconds.size(), Percentile(r.seconds, 0.5f), Percentile(r.seconds, 0.1f),
+                Percentile(r.seconds, 0.9f), Percentile(r.seconds, 1), Percentile(r.tickets, 0.5f),
+                Percentile(r.tickets, 0.1f), Percentile(r.tickets, 0.9f), Percentile(r.tickets, 1),
+                Percentile(r.coins, 0.5f), r.unfinished, r.diverged, target.c_str());
+  }
+}
+
 int Summary(const std::string& file) {
   std::ifstream in(file);
   if (!in) {
     std::fprintf(stderr, "whirlix_balance: cannot read %s\n", file.c_str());
     return 1;
   }
-  struct Rows {
-    std::vector<float> seconds, tickets, coins;
-    int unfinished = 0;
-  };
-  std::vector<std::string> order;
-  std::map<std::string, Rows> byDriver;
+  std::vector<std::string> order, carOrder;
+  std::map<std::string, Rows> byDriver, casualByCar;
   for (std::string line; std::getline(in, line);) {
     auto cells = Split(line);
-    if (cells.size() != 8) continue;
-    if (!byDriver.contains(cells[0])) order.push_back(cells[0]);
-    Rows& rows = byDriver[cells[0]];
-    rows.seconds.push_back(std::stof(cells[4]));
-    rows.tickets.push_back(std::stof(cells[5]));
-    rows.coins.push_back(std::stof(cells[6]));
-    if (cells[7] != "1") ++rows.unfinished;
+    if (cells.size() != 9) continue;
+    auto add = [&](std::map<std::string, Rows>& table, std::vector<std::string>& names, const std::string& key) {
+      if (!table.contains(key)) names.push_back(key);
+      Rows& rows = table[key];
+      rows.seconds.push_back(std::stof(cells[4]));
+      rows.tickets.push_back(std::stof(cells[5]));
+      rows.coins.push_back(std::stof(cells[6]));
+      if (cells[7] != "1") ++rows.unfinished;
+      if (cells[8] == "1") ++rows.diverged;
+    };
+    add(byDriver, order, cells[0]);
+    if (cells[0] == "casual") add(casualByCar, carOrder, cells[1]);
   }
-  std::printf("| driver | runs | seconds: median | p10 | p90 | longest | tickets: median | p10 | p90 | coins: median | not ended |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
-  for (const std::string& name : order) {
-    const Rows& rows = byDriver[name];
-    std::printf("| %s | %zu | %.1f | %.1f | %.1f | %.1f | %.0f | %.0f | %.0f | %.0f | %d |\n", name.c_str(),
-                rows.seconds.size(), Percentile(rows.seconds, 0.5f), Percentile(rows.seconds, 0.1f),
-                Percentile(rows.seconds, 0.9f), Percentile(rows.seconds, 1), Percentile(rows.tickets, 0.5f),
-                Percentile(rows.tickets, 0.1f), Percentile(rows.tickets, 0.9f), Percentile(rows.coins, 0.5f),
-                rows.unfinished);
+  PrintTable(order, byDriver, "driver");
+  // The other targets: every idle run ends, no run reaches the limit, and each step of skill
+  // plays longer and wins more tickets than the one below.
+  int unfinished = 0, diverged = 0;
+  for (auto& [name, rows] : byDriver) unfinished += rows.unfinished, diverged += rows.diverged;
+  std::printf("\n");
+  if (byDriver.contains("idle")) {
+    std::printf("- every idle run ends: %s\n", byDriver["idle"].unfinished == 0 ? "met" : "missed");
+  }
+  std::printf("- no run reaches the limit: %s (%d not ended)\n", unfinished == 0 ? "met" : "missed", unfinished);
+  std::printf("- replays that diverged from the run played: %d (target 0: %s)\n", diverged, diverged == 0 ? "met" : "missed");
+  const char* steps[] = {"idle", "random", "novice", "casual", "skilled"};
+  bool longer = true, more = true;
+  std::string chain;
+  for (std::size_t i = 1; i < std::size(steps); ++i) {
+    if (!byDriver.contains(steps[i - 1]) || !byDriver.contains(steps[i])) continue;
+    longer = longer && Percentile(byDriver[steps[i]].seconds, 0.5f) > Percentile(byDriver[steps[i - 1]].seconds, 0.5f);
+    more = more && Percentile(byDriver[steps[i]].tickets, 0.5f) > Percentile(byDriver[steps[i - 1]].tickets, 0.5f);
+  }
+  std::printf("- longer runs at every step of skill (medians): %s\n", longer ? "met" : "missed");
+  std::printf("- more tickets at every step of skill (medians): %s\n", more ? "met" : "missed");
+  if (!carOrder.empty()) {
+    std::printf("\nThe casual driver, per car:\n\n");
+    PrintTable(carOrder, casualByCar, "car");
   }
   return 0;
 }

@@ -1,94 +1,159 @@
 #pragma once
-// Test support: driver bots that play the game's scene through the same keys a player holds.
+// Test support: driver bots that play the real program's game, through the keys a player holds,
+// with a player's limits, and the run they played written as a --script for the program.
 //
 // - IdleDriver touches nothing.
-// - RandomDriver holds a random arrow key for a random time, then rests for a random time.
-// - ReactiveDriver looks at the obstacles ahead of the car, as the chase camera shows them, and
-//   steers into the nearest free gap of the next wall. It sees the world as it was a reaction
-//   time ago, and judges where things are now the way a person does: the platform keeps
-//   turning as it was, and its own car keeps sliding as it was.
+// - RandomDriver presses a random arrow key for 100-300 ms at random moments, resting 0.1-1 s.
+// - HumanDriver (novice, casual, skilled) plays as a decent player would, within human limits
+//   (HumanLimits): it sees the world late by its reaction time, with noise on every position,
+//   only what the chase camera shows; it estimates speeds from what it saw over frames; its
+//   hands hold each key state for at least a press time and change keys at most N times a
+//   second.
 //
-// The bots read only what the player sees, through the engine's scene queries: the car's place
-// and motion, the platform's turn, and the obstacles (by their tags and colliders) in view.
-// PlayRun plays one run from the main menu to the crash.
+// PlayProgramRun starts the game exactly as `whirlix --headless` does (the Splash scene, then
+// "MainMenu", fixed 1/60 s frames, the same data folder), taps PLAY at a chosen frame and lets
+// the driver play until the crash or a time limit; the keys it held are kept as a script.
+// ReplayRun plays that script with the real program and reads the result from its state dumps.
 
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "support/CarScene.h"
+#include "engine/core/Engine.h"
+#include "engine/math/Vector3.h"
 
 namespace whirlix::testing {
+
+// What a player can do: how late they see, how short a press or rest can be, how often their
+// fingers can change keys, and how well they judge positions.
+struct HumanLimits {
+  const char* name;
+  float reactionSeconds;   // everything seen is what was on screen this long ago
+  float minHoldSeconds;    // each key state (Left, Right, none) lasts at least this long
+  int changesPerSecond;    // key changes (press, release, switch) in any one second, at most
+  float noise;             // standard deviation of seen positions, in platform radii
+};
+
+inline constexpr HumanLimits Novice{"novice", 0.400f, 0.150f, 3, 0.03f};
+inline constexpr HumanLimits Casual{"casual", 0.250f, 0.100f, 5, 0.02f};
+inline constexpr HumanLimits Skilled{"skilled", 0.180f, 0.080f, 7, 0.01f};
 
 class Driver {
  public:
   virtual ~Driver() = default;
-  // Called before every frame of the run; holds or releases the arrow keys.
-  virtual void Drive(CarScene& scene) = 0;
+  // Called once per frame of the run, before the frame, with the world as the last frame left
+  // it: the key to hold in this frame (-1 Left, 0 none, +1 Right).
+  virtual int Key(engine::Engine& engine, long long frame) = 0;
 };
 
 class IdleDriver final : public Driver {
  public:
-  void Drive(CarScene&) override {}
+  int Key(engine::Engine&, long long) override { return 0; }
 };
 
 class RandomDriver final : public Driver {
  public:
   explicit RandomDriver(unsigned seed) : random(seed) {}
-  void Drive(CarScene& scene) override;
+  int Key(engine::Engine& engine, long long frame) override;
 
  private:
   std::mt19937 random;
-  int framesLeft = 0;
-  int key = 0;  // 0 none, -1 left, +1 right
+  long long until = 0;  // the frame the current key state ends
+  int key = 0;
 };
 
-// What the driver makes of the world at one moment: its car, the platform's turn and the
-// obstacles in view, in the platform's polar terms.
-struct Sight {
-  float time = 0;          // seconds of game time
-  float carRadius = 0;     // world units from the centre
-  float carSlide = 0;      // world units per second, outwards
-  float spin = 0;          // degrees per second
-  struct Blocker {
-    float ahead;           // degrees the platform must turn to bring it to the car
-    float inner, outer;    // the radii it covers
+// One moment as the driver took it in: the screen as it was when seen, with noise.
+struct Glimpse {
+  double time = 0;            // game seconds when it was on screen
+  bool carSeen = false;
+  engine::Vector3 car;        // world position of its car
+  float platformAngle = 0;    // degrees of the platform's turn about the up axis
+  struct Thing {
+    const void* id;           // which object it is: a player keeps track of what they saw
+    engine::Vector3 position;
+    float radialHalf;         // half its extent along the platform's radius, world units
+    float tangentHalf;        // half its extent across it
   };
-  std::vector<Blocker> blockers;
+  std::vector<Thing> things;  // obstacles, drums and barrels in view
+  float infield = 0;          // the infield kerb's outer radius when seen, else 0
 };
 
-class ReactiveDriver final : public Driver {
+class HumanDriver final : public Driver {
  public:
-  explicit ReactiveDriver(float reactionSeconds)
-      : reaction(reactionSeconds), trace(std::getenv("WHIRLIX_BOT_TRACE") != nullptr) {}
-  void Drive(CarScene& scene) override;
-
-  // How far ahead the chase camera shows the track, in degrees of the platform's turn.
-  static constexpr float ViewDegrees = 100;
+  HumanDriver(const HumanLimits& limits, unsigned seed, int screenWidth, int screenHeight);
+  int Key(engine::Engine& engine, long long frame) override;
 
  private:
-  float TargetRadius(const Sight& seen, float carRadius, float carHalfWidth, float reach);
-  float reaction;
-  bool trace;  // WHIRLIX_BOT_TRACE: print what it sees and does every frame
-  std::deque<Sight> seen;
-  std::deque<std::pair<float, int>> keys;  // the keys it held, by game time
-  int committed = -1;                       // the lane it is making for
+  Glimpse Look(engine::Engine& engine);
+  int Plan(engine::Engine& engine, double now);
+  int Hands(int wanted, long long frame);
+
+  HumanLimits limits;
+  std::mt19937 random;
+  int width, height;
+  bool trace;                      // WHIRLIX_BOT_TRACE: prints what it sees and does
+  std::deque<Glimpse> seen;        // what was on screen, up to a reaction time ago and a bit
+  std::deque<std::pair<double, int>> keysHeld;  // the keys it held, by game time
+  float infield = 0;               // the kerb's radius, remembered once seen
+  int committed = -1;              // the lane it makes for
+  // Its hands: the key held, since which frame, and the frames of its recent changes.
+  int held = 0;
+  long long heldSince = -1000000;
+  std::deque<long long> changes;
 };
 
-Sight Look(CarScene& scene);
+// "idle", "random", "novice", "casual", "skilled".
+std::unique_ptr<Driver> MakeDriver(const std::string& name, unsigned seed, int screenWidth,
+                                   int screenHeight);
+
+struct RunPlan {
+  int car = 0;                 // index in the garage
+  long long playFrame = 240;   // the program's frame on which PLAY is tapped
+  float limitSeconds = 900;    // a run still going then is stopped, not ended
+  int width = 1280, height = 720;
+};
 
 struct RunResult {
-  float seconds = 0;  // from the tap on PLAY to the crash, or to the limit
+  float seconds = 0;           // from the tap on PLAY to the crash, or to the limit
   int tickets = 0;
-  int coins = 0;
+  int coins = 0;               // coins picked up in the run
   bool crashed = false;
+  long long tapFrame = 0, endFrame = 0;  // the frame of the tap, and of the crash or the limit
 };
 
-// Waits `playFrame` frames behind the menu, taps PLAY and lets `driver` play until the crash or
-// `limitSeconds` of the run.
+struct PlayedRun {
+  RunResult result;
+  std::string script;          // the tap and the keys, as a --script file
+};
+
+// Writes a profile with car `car` selected and unlocked into `dataDir`, through the game's own
+// store, as a first launch that chose it in the garage would leave it.
+void WriteProfile(const std::filesystem::path& dataDir, int car, int width, int height);
+
+// Plays one run in process, on a copy of the profile folder `profile`, in `work`.
+PlayedRun PlayProgramRun(const RunPlan& plan, Driver& driver, const std::filesystem::path& profile,
+                         const std::filesystem::path& work);
+
+// The same run replayed by build/whirlix from the script, on another copy of `profile`.
+RunResult ReplayRun(const RunPlan& plan, const PlayedRun& played, const std::filesystem::path& profile,
+                    const std::filesystem::path& work);
+
+struct CarScene;
+// The in-process scene of the tests (CarScene): waits `playFrame` frames behind the menu, taps
+// PLAY and lets `driver` play until the crash or `limitSeconds` of the run.
 RunResult PlayRun(CarScene& scene, Driver& driver, int playFrame, float limitSeconds);
+
+// A script's key states: how long each lasted (frames) and the key changes by frame, read back
+// from its keydown/keyup lines.
+struct KeyTiming {
+  int shortestState = 1 << 30;   // frames, between changes (the last, open state not counted)
+  int mostChangesInASecond = 0;  // in any 60 frames
+  int changes = 0;
+};
+KeyTiming MeasureKeys(const std::string& script);
 
 }  // namespace whirlix::testing
