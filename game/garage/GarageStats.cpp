@@ -39,7 +39,8 @@ std::array<float, GarageStats::BarCount> GarageStats::Fractions(const Figures& f
   const float values[BarCount] = {figures.grip, figures.steering, figures.size};
   std::array<float, BarCount> fractions{};
   for (int bar = 0; bar < BarCount; ++bar) {
-    fractions[bar] = engine::Mathf::Clamp01((values[bar] - Ranges[bar][0]) / (Ranges[bar][1] - Ranges[bar][0]));
+    fractions[bar] =
+        engine::Mathf::Clamp01((values[bar] - Ranges[bar][0]) / (Ranges[bar][1] - Ranges[bar][0]));
   }
   return fractions;
 }
@@ -50,7 +51,8 @@ void GarageStats::Start() {
     std::string path = std::string(BarNames[bar]) + "/Fill";
     engine::Transform* fill = Transform().Find(path);
     if (!fill) {
-      throw std::logic_error("object \"" + GameObject().Path() + "\" has no child \"" + path + "\"");
+      throw std::logic_error("object \"" + GameObject().Path() + "\" has no child \"" + path +
+                             "\"");
     }
     fills[static_cast<std::size_t>(bar)] = &fill->GameObject();
   }

@@ -27,7 +27,8 @@ TEST(Handling, EveryCarMovesALittleForATapAndStopsSoonAfterTheRelease) {
     for (int frames : {OneFrame, Tap100, Tap150, Hold300}) {
       testing::Tap tap = MeasureTap(idx, frames);
       SCOPED_TRACE(std::to_string(frames) + " frames");
-      EXPECT_GT(tap.moved, frames == OneFrame ? 0.0005f : previous) << "no dead zone, and more for longer";
+      EXPECT_GT(tap.moved, frames == OneFrame ? 0.0005f : previous)
+          << "no dead zone, and more for longer";
       EXPECT_LE(tap.drift, 0.02f) << "after the release";
       EXPECT_LE(tap.settleSeconds, 0.15f) << "still sliding";
       if (frames == Tap150) {
@@ -53,8 +54,10 @@ TEST(Handling, TheRoadsterPlacesTapsWithinADoorwaysPlay) {
     if (CarScene::CarName(idx) == "Roadster") roadster = idx;
   }
   ASSERT_GE(roadster, 0) << "the garage has no Roadster";
-  struct Case { int frames; float lo, hi; } cases[] = {
-      {Tap100, 0.02f, 0.035f}, {Tap150, 0.04f, 0.055f}, {Hold300, 0.10f, 0.13f}};
+  struct Case {
+    int frames;
+    float lo, hi;
+  } cases[] = {{Tap100, 0.02f, 0.035f}, {Tap150, 0.04f, 0.055f}, {Hold300, 0.10f, 0.13f}};
   for (auto [frames, lo, hi] : cases) {
     testing::Tap tap = MeasureTap(roadster, frames);
     EXPECT_GE(tap.moved, lo) << frames << " frames";

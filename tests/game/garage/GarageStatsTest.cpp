@@ -16,8 +16,8 @@
 #include "engine/render/TextMesh.h"
 #include "game/driving/Player.h"
 #include "game/garage/Garage.h"
-#include "game/garage/GarageStats.h"
 #include "game/garage/GarageScene.h"
+#include "game/garage/GarageStats.h"
 #include "game/settings/HudCanvas.h"
 #include "support/CarScene.h"
 
@@ -33,12 +33,17 @@ const char* const BarPaths[] = {"Grip", "Steering", "Size"};
 GarageStats& Stats(testing::TestEngine& game) {
   return game.Get("/Ui/Garage/Stats").RequireComponent<GarageStats>();
 }
-GarageStats& Stats(GarageScene& scene) { return Stats(scene.game); }
+GarageStats& Stats(GarageScene& scene) {
+  return Stats(scene.game);
+}
 
 // The length a bar's fill shows, in HUD units, and where its left end is (relative to the bar).
-struct Shown { float length, left; };
+struct Shown {
+  float length, left;
+};
 Shown FillOf(GarageScene& scene, Bar bar) {
-  engine::Transform* fill = scene.game.Get("/Ui/Garage/Stats").Transform().Find(std::string(BarPaths[bar]) + "/Fill");
+  engine::Transform* fill =
+      scene.game.Get("/Ui/Garage/Stats").Transform().Find(std::string(BarPaths[bar]) + "/Fill");
   const float width = fill->GameObject().RequireComponent<engine::MeshRenderer>().size.x;
   const float length = width * fill->LocalScale().x;
   return {length, fill->LocalPosition().x - length * 0.5f};
@@ -53,9 +58,12 @@ TEST(GarageStats, TheBarsShowTheFocusedCarsOwnValuesAndFollowTheFocus) {
   scene.Open();
   GarageStats& stats = Stats(scene);
   // Labelled, in the HUD's capitals.
-  for (auto [path, label] : {std::pair{"Grip", "GRIP"}, {"Steering", "STEERING"}, {"Size", "SIZE"}}) {
+  for (auto [path, label] :
+       {std::pair{"Grip", "GRIP"}, {"Steering", "STEERING"}, {"Size", "SIZE"}}) {
     EXPECT_EQ(scene.game.Get(std::string("/Ui/Garage/Stats/") + path + "/Label")
-                  .RequireComponent<engine::TextMesh>().Text(), label);
+                  .RequireComponent<engine::TextMesh>()
+                  .Text(),
+              label);
   }
   std::vector<std::vector<float>> lengths;
   for (int idx : {0, 1, 2, 3, 1, 0}) {
@@ -70,11 +78,13 @@ TEST(GarageStats, TheBarsShowTheFocusedCarsOwnValuesAndFollowTheFocus) {
     GarageStats::Figures figures = GarageStats::Of(car);
     EXPECT_EQ(figures.grip, driver.grip);
     const engine::Vector3 box = car.RequireComponent<engine::BoxCollider>().size;
-    EXPECT_FLOAT_EQ(figures.size, box.x * box.z * car.Transform().LocalScale().x * car.Transform().LocalScale().z);
+    EXPECT_FLOAT_EQ(figures.size, box.x * box.z * car.Transform().LocalScale().x *
+                                      car.Transform().LocalScale().z);
     std::vector<float> row;
     for (Bar bar : Bars) {
       Shown shown = FillOf(scene, bar);
-      EXPECT_NEAR(shown.left, -stats.barWidth * 0.5f, 1e-4f) << BarPaths[bar] << ": its left end stays";
+      EXPECT_NEAR(shown.left, -stats.barWidth * 0.5f, 1e-4f)
+          << BarPaths[bar] << ": its left end stays";
       EXPECT_GT(shown.length, 0) << BarPaths[bar];
       EXPECT_LE(shown.length, stats.barWidth + 1e-4f) << BarPaths[bar];
       row.push_back(shown.length);
@@ -102,7 +112,7 @@ TEST(GarageStats, TheBarsAreReadFromTheCarsTemplate) {
   const float grip = FillOf(scene, GarageStats::Grip).length;
   const float size = FillOf(scene, GarageStats::Size).length;
   Player& driver = Template(scene, 0).RequireComponent<Player>();
-  driver.grip = 1000;  // beyond the bar's range: full
+  driver.grip = 1000;      // beyond the bar's range: full
   driver.turnImpulse = 0;  // no slide at all: the shortest bar
   Template(scene, 0).Transform().SetLocalScale({0.001f, 0.001f, 0.001f});
   scene.FocusOn(0);
@@ -117,14 +127,17 @@ TEST(GarageStats, TheBarsAreReadFromTheCarsTemplate) {
 struct Rect {
   float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
   void Add(engine::Vector3 p) {
-    x0 = std::min(x0, p.x); y0 = std::min(y0, p.y); x1 = std::max(x1, p.x); y1 = std::max(y1, p.y);
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
   }
   bool Overlaps(const Rect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
 // The corners of a box (centre and size in the object's own units) on the screen.
-Rect OnScreen(const engine::Camera& camera, const engine::Transform& at, engine::Vector3 centre, engine::Vector3 size,
-              int width, int height) {
+Rect OnScreen(const engine::Camera& camera, const engine::Transform& at, engine::Vector3 centre,
+              engine::Vector3 size, int width, int height) {
   Rect rect;
   for (int corner = 0; corner < 8; ++corner) {
     engine::Vector3 local{centre.x + size.x * ((corner & 1) ? 0.5f : -0.5f),
@@ -137,7 +150,9 @@ Rect OnScreen(const engine::Camera& camera, const engine::Transform& at, engine:
 
 // In the game's own scene, where the garage camera widens its view on a screen held upright.
 TEST(GarageStats, TheBarsStandClearOfTheCarAndTheControlInBothOrientations) {
-  struct Case { int width, height; } cases[] = {{1280, 720}, {1080, 2340}};
+  struct Case {
+    int width, height;
+  } cases[] = {{1280, 720}, {1080, 2340}};
   for (auto [width, height] : cases) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     testing::CarScene scene(0);
@@ -154,7 +169,9 @@ TEST(GarageStats, TheBarsStandClearOfTheCarAndTheControlInBothOrientations) {
       ASSERT_EQ(Stats(scene.game).ShownCar(), idx);
       const engine::Camera& hud = HudCanvas::HudCamera(scene.game.World());
       engine::Transform& edge = *scene.game.Get("/Ui/Garage/Stats").Transform().Find("PanelEdge");
-      Rect panel = OnScreen(hud, edge, {}, edge.GameObject().RequireComponent<engine::MeshRenderer>().size, width, height);
+      Rect panel =
+          OnScreen(hud, edge, {}, edge.GameObject().RequireComponent<engine::MeshRenderer>().size,
+                   width, height);
       EXPECT_GE(panel.x0, 0);
       EXPECT_GE(panel.y0, 0);
       EXPECT_LE(panel.x1, static_cast<float>(width));
@@ -169,9 +186,10 @@ TEST(GarageStats, TheBarsStandClearOfTheCarAndTheControlInBothOrientations) {
       }
       engine::GameObject& copy = *scene.Row().GarageCars().at(static_cast<std::size_t>(idx));
       const auto& body = copy.RequireComponent<engine::BoxCollider>();
-      Rect car = OnScreen(*scene.Row().GarageCamera(), copy.Transform(), body.center, body.size, width, height);
-      EXPECT_FALSE(panel.Overlaps(car)) << "the focused car: " << car.x0 << "," << car.y0 << " - " << car.x1
-                                        << "," << car.y1;
+      Rect car = OnScreen(*scene.Row().GarageCamera(), copy.Transform(), body.center, body.size,
+                          width, height);
+      EXPECT_FALSE(panel.Overlaps(car))
+          << "the focused car: " << car.x0 << "," << car.y0 << " - " << car.x1 << "," << car.y1;
     }
   }
 }
