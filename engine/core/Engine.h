@@ -110,6 +110,10 @@ class Engine {
 
   // A tap released over `target` this frame: OnTapReleased at the frame's tap step.
   void QueueTap(GameObject& target);
+  // Drops the part of a physics step that the frames have accumulated, so that the steps fall
+  // on the same frames from now on whenever this is called (a run begins: every run then meets
+  // its inputs on the same steps). At most one step's time is lost, once.
+  void RestartPhysicsClock() { physicsClock = 0; }
 
   // ---- state dump --------------------------------------------------------------------------
   // Adds members to every dump (the game adds its own this way).

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/animation/Animator.h"
+#include "engine/core/Engine.h"
 #include "game/app/Global.h"
 #include "game/driving/PlatformRotation.h"
 #include "game/driving/Player.h"
@@ -41,6 +42,8 @@ void ButtonPlay::OnTapReleased() {
   if (car->Started()) car->Reset();
   steering->SetAiEnabled(false);
   steering->HoldInputForRun();
+  // The physics steps fall on the same frames of every run, whenever it was begun.
+  Engine().RestartPhysicsClock();
 }
 
 }  // namespace whirlix

@@ -1,6 +1,7 @@
 #include "game/flow/ButtonRestart.h"
 
 #include "engine/animation/Animator.h"
+#include "engine/core/Engine.h"
 #include "game/driving/PlatformRotation.h"
 #include "game/driving/Player.h"
 #include "game/driving/Steering.h"
@@ -19,12 +20,16 @@ void ButtonRestart::OnTapReleased() {
   if (ShownScreen(ui.Animator()) != Screen::Results) return;
   ui.HideResults(false);
   ui.Reset();
-  RequireTagged(World(), "Player", "ButtonRestart").RequireComponent<Player>().Reset();
-  // After the try is counted: every tenth try brings the coins back.
+  // After the try is counted: every tenth try brings the coins back. Before the car: the start
+  // line's radius is that of the checkpoint nearest to the car, measured on the platform at
+  // its starting orientation, as the play control measures it.
   RequireAt<PlatformRotation>(World(), "Base/Platform", "ButtonRestart").Reset();
+  RequireTagged(World(), "Player", "ButtonRestart").RequireComponent<Player>().Reset();
   Steering& steering = RequireTagged(World(), "Steering", "ButtonRestart").RequireComponent<Steering>();
   steering.SetAiEnabled(false);
   steering.HoldInputForRun();
+  // The physics steps fall on the same frames of every run, whenever it was begun.
+  Engine().RestartPhysicsClock();
 }
 
 }  // namespace whirlix
