@@ -7,9 +7,9 @@ row, so the player steers from one doorway to the next while the turning platfor
 faster and faster.
 
 Every run starts the same way: the platform at its starting angle and the car on the start line,
-at the radius of the first row's doorway, a few degrees before it. The first rows' doorways are
-wide and lie on the start line, so a car left alone drives a few seconds before it meets a wall;
-what makes the later laps harder comes into play with the run's tickets, in STAGES: barriers that
+at the radius of the first row's doorway (the start gate), just past it. The doorways of the
+first rows it meets are wide and take in the start line, so a car left alone drives a few
+seconds before it meets a wall; what makes the later laps harder comes into play with the run's tickets, in STAGES: barriers that
 narrow the doorways, loose obstacles between the rows, and bonus coins on the risky lines. Each
 stage is a group of the platform with a `RampStage` component, which brings its objects into play
 out of the player's sight once the run has that many tickets.
@@ -27,12 +27,14 @@ import sys
 
 # Platform-local angles, degrees about +y (0 is +z, 90 is +x). The platform turns +z towards +x
 # and the car sits at 180 degrees when the platform is at its starting angle, so rows reach the
-# car in order of decreasing angle. Each row: its angle, its doorway's centre radius and its
-# doorway's clear width from each stage on: [(tickets, width), ...], widest first.
+# car in order of decreasing angle; the first row is the start gate, 15 degrees behind the car at
+# the start, so the first wall comes 105 degrees (about 2 s) after the start. Each row: its
+# angle, its doorway's centre radius and its doorway's clear width from each stage on:
+# [(tickets, width), ...], widest first.
 ROWS = [
-    (165, 0.55, [(0, 0.36), (8, 0.28), (20, 0.23)]),
-    (75, 0.64, [(0, 0.36), (8, 0.28), (20, 0.23)]),
-    (-15, 0.78, [(0, 0.32), (8, 0.26), (20, 0.22)]),
+    (-165, 0.55, [(0, 0.36), (8, 0.28), (20, 0.23)]),
+    (75, 0.62, [(0, 0.36), (8, 0.28), (20, 0.23)]),
+    (-15, 0.80, [(0, 0.32), (8, 0.26), (20, 0.22)]),
     (-105, 0.50, [(0, 0.32), (8, 0.26), (20, 0.22)]),
 ]
 # The widest doorway: the gate template's checkpoint, finish line, posts and radar are sized to
@@ -45,27 +47,27 @@ WALL_OUTER = 0.995
 BLOCK_LENGTH = 0.06
 # Loose obstacles: (tickets, template, tag, angle, radius). Tickets 0: on the track from the start.
 LOOSE = [
-    (0, "Track/Drum", "MetalMade", 120, 0.86),
+    (0, "Track/Drum", "MetalMade", 135, 0.86),
     (0, "Track/Drum", "MetalMade", -60, 0.38),
     (4, "Track/Cone", "Obstacle", 30, 0.90),
-    (4, "Track/Barrel", "Obstacle", -150, 0.36),
-    (12, "Track/Barrel", "Obstacle", 120, 0.50),
-    (12, "Track/Cone", "Obstacle", 30, 0.57),
+    (4, "Track/Barrel", "Obstacle", -135, 0.36),
+    (12, "Track/Barrel", "Obstacle", 135, 0.58),
+    (12, "Track/Cone", "Obstacle", 30, 0.71),
     (12, "Track/Drum", "MetalMade", -60, 0.66),
-    (28, "Track/Cone", "Obstacle", -150, 0.70),
-    (28, "Track/Barrel", "Obstacle", 118, 0.68),
+    (28, "Track/Cone", "Obstacle", -135, 0.53),
+    (28, "Track/Barrel", "Obstacle", 160, 0.64),
     (28, "Track/Cone", "Obstacle", -58, 0.84),
 ]
 # Coins that come back every tenth try: in the doorways of the later rows, off the middle of the
 # doorway the autopilot threads, so a run that steers takes them and the menu takes few.
 COINS = [
-    (80, 0.72), (-10, 0.68), (-100, 0.58), (-100, 0.42),
-    (30, 0.74), (120, 0.66), (-60, 0.60), (-150, 0.62),
+    (75, 0.73), (-15, 0.69), (-105, 0.40), (-165, 0.65),
+    (30, 0.60), (-60, 0.76), (-135, 0.63), (135, 0.46),
 ]
 # Bonus coins, back in every run that reaches their stage: (tickets, angle, radius), on the
 # risky lines (by a post, between obstacles).
 BONUS = [
-    (4, 72, 0.53), (8, -18, 0.88), (12, 118, 0.58), (20, -108, 0.39), (28, 32, 0.66),
+    (4, 70, 0.52), (8, -20, 0.90), (12, 130, 0.67), (20, -100, 0.39), (28, 35, 0.80),
 ]
 
 
