@@ -8,9 +8,13 @@ namespace whirlix {
 void Entity::Start() {
   homePosition = Transform().LocalPosition();
   homeRotation = Transform().LocalRotation();
+  homeKnown = true;
 }
 
 void Entity::GoHome() {
+  // An obstacle that has not started yet (out of play since the scene loaded) is still where the
+  // scene placed it.
+  if (!homeKnown) return;
   auto& body = GameObject().RequireComponent<engine::Rigidbody>();
   body.SetIsKinematic(true);
   body.SetVelocity(engine::Vector3::Zero());

@@ -28,6 +28,7 @@ class Entity final : public engine::Component {
   // The place the scene gave it, below its parent (the platform, which turns).
   engine::Vector3 homePosition;
   engine::Quaternion homeRotation;
+  bool homeKnown = false;
 };
 
 }  // namespace whirlix

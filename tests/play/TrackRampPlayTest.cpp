@@ -89,6 +89,15 @@ TEST(TrackRampPlayTest, StagesComeIntoPlayWithTheTicketsOutOfSightAndLeaveAtTheN
   }
   int total = 0;
   for (const Stage& stage : stages) total += static_cast<int>(stage.objects.size());
+  EXPECT_FALSE(scene.Car().IsDead()) << "the car held above the track crashed";
+  for (const Stage& stage : stages) {
+    for (engine::Transform* object : stage.objects) {
+      engine::Vector3 at = object->Position();
+      EXPECT_TRUE(object->GameObject().ActiveSelf())
+          << object->GameObject().Path() << " never came into play (now " << RampStage::DegreesAhead(at.x, at.z)
+          << " degrees ahead, " << (chase.Sees(at) ? "in sight" : "out of sight") << ")";
+    }
+  }
   EXPECT_EQ(InPlay(stages), total) << "every stage's objects are in play by its last stage";
 
   // A new run (its try counted) starts from the first lap's track again.
