@@ -352,10 +352,13 @@ int HumanDriver::Plan(engine::Engine& engine, double now) {
   }
   // With no wall in its lane it keeps clear of the kerb and the rim.
   float target = wall ? aim : std::clamp(stop, infield + keepOff, Rim - keepOff);
+  // It lets go once near enough, and starts a press only for more than half of what its
+  // shortest press moves the car.
   const float off = stop - target;
+  const float start = held != 0 ? Tolerance : std::max(Tolerance, 0.5f * limits.minHoldSeconds * Slide());
   int key = 0;
-  if (off > Tolerance) key = -1;        // towards the centre
-  else if (off < -Tolerance) key = 1;   // out towards the rim
+  if (off > start) key = -1;        // towards the centre
+  else if (off < -start) key = 1;   // out towards the rim
   if (trace) {
     std::fprintf(stderr,
                  "t %.2f saw %.2f: r %.3f spin %.1f slide %.3f things %zu infield %.2f -> est %.3f stop %.3f "
@@ -369,8 +372,11 @@ int HumanDriver::Plan(engine::Engine& engine, double now) {
 int HumanDriver::Hands(int wanted, long long frame) {
   while (!changes.empty() && changes.front() <= frame - FramesPerSecond) changes.pop_front();
   const long long minHold = static_cast<long long>(std::ceil(limits.minHoldSeconds * FramesPerSecond - 1e-3));
+  // A press from rest is only begun with a change to spare for its release: a press that
+  // cannot be let go in time carries the car past its aim.
+  const int needed = held == 0 && wanted != 0 ? 2 : 1;
   if (wanted == held || frame - heldSince < minHold ||
-      static_cast<int>(changes.size()) >= limits.changesPerSecond) {
+      static_cast<int>(changes.size()) + needed > limits.changesPerSecond) {
     return held;
   }
   held = wanted;
