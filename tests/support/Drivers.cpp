@@ -319,13 +319,13 @@ int HumanDriver::Plan(engine::Engine& engine, double now) {
   const float keepOff = halfWidth + Margin;
   auto inLane = [&](const Blocker& b, float at) { return at > b.inner - keepOff && at < b.outer + keepOff; };
   auto arrives = [&](const Blocker& b) { return (b.ahead - b.halfDegrees) / spin; };
-  // The wall it aims past is kept until it has gone by, unless something nearer stands in the
-  // way of the aim.
+  // The wall it aims past is kept until it has gone by, unless something nearer stands in its
+  // lane or in the way of the aim.
   if (wall && now > wallPassed) wall = nullptr;
   const Blocker* next = nullptr;
   for (const Blocker& b : blockers) {
     if (wall && b.id == wall) break;
-    if (inLane(b, wall ? aim : stop) || (!wall && inLane(b, radius))) {
+    if (inLane(b, stop) || inLane(b, radius) || (wall && inLane(b, aim))) {
       next = &b;
       break;
     }
