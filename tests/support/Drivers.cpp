@@ -87,6 +87,13 @@ bool RunBegun(engine::World& world) {
   return steer && !steer->AiEnabled();
 }
 
+// The run's screen is up, as a player sees it: the game reads the steering keys again.
+bool RunScreenUp(engine::World& world) {
+  engine::GameObject* steering = world.Find("/Steering");
+  Steering* steer = steering ? steering->GetComponent<Steering>() : nullptr;
+  return steer && !steer->AiEnabled() && !steer->InputHeldForRun();
+}
+
 int CoinsOf(engine::World& world) {
   engine::GameObject* global = world.Find("/Global");
   Global* root = global ? global->GetComponent<Global>() : nullptr;
@@ -114,102 +121,31 @@ std::pair<float, float> FitLine(const std::vector<std::pair<double, float>>& poi
 
 // What the driver plans against: the obstacles ahead in the platform's polar terms.
 struct Blocker {
+  const void* id;
   float ahead;         // degrees the platform must turn to bring it to the car
-  float halfDegrees;   // half its extent across, in degrees at its radius
+  float halfDegrees;   // half its extent across, in degrees at its radius, widened by the car's
   float inner, outer;  // the radii it covers
 };
 
-// Lanes across the platform and time in slices from now to the end of what is in view: a lane
-// is blocked in a slice while an obstacle over it passes the car. Working back from the end of
-// the view, a lane is safe in a slice when it is free and a safe lane of the next slice lies
-// within the car's sideways reach. Answers the radius to make for.
-float TargetRadius(const std::vector<Blocker>& blockers, float spin, float viewDegrees,
-                   float carRadius, float carHalfWidth, float reach, float infield, int& committed) {
-  // A player tells positions apart to about 2 cm of the deck, and keeps 2 cm clear of things.
-  constexpr float Inner = 0.28f, LaneWidth = 0.02f, Slice = 0.05f, Margin = 0.02f;
-  const int lanes = static_cast<int>((Player::RimRadius - 0.04f - Inner) / LaneWidth);
-  spin = std::max(spin, 5.0f);
-  const int slices = std::clamp(static_cast<int>(viewDegrees / spin / Slice), 2, 80);
-  std::vector<char> blocked(static_cast<std::size_t>(lanes * slices), 0);
-  auto cell = [&](int slice, int lane) -> char& {
-    return blocked[static_cast<std::size_t>(slice * lanes + lane)];
-  };
-  auto laneOf = [&](float radius) { return static_cast<int>(std::floor((radius - Inner) / LaneWidth)); };
-  const float carHalfDegrees = 0.07f / std::max(carRadius, 0.3f) * 180 / Pi;
+// The free radial gaps at a wall: the band between the kerb and the rim less every blocker
+// whose span along the track overlaps the wall's, each edge moved in by `keepOff`.
+std::vector<std::pair<float, float>> FreeGaps(const std::vector<Blocker>& blockers, const Blocker& wall,
+                                              float kerb, float rim, float keepOff) {
+  std::vector<std::pair<float, float>> gaps{{kerb + keepOff, rim - keepOff}};
   for (const Blocker& b : blockers) {
-    float from = (b.ahead - b.halfDegrees - carHalfDegrees - 2) / spin;
-    float to = (b.ahead + b.halfDegrees + carHalfDegrees + 2) / spin;
-    int laneLo = std::max(0, laneOf(b.inner - carHalfWidth - Margin));
-    int laneHi = std::min(lanes - 1, laneOf(b.outer + carHalfWidth + Margin));
-    int sliceLo = std::max(0, static_cast<int>(std::floor(from / Slice)));
-    int sliceHi = std::min(slices - 1, static_cast<int>(std::ceil(to / Slice)));
-    for (int t = sliceLo; t <= sliceHi; ++t) {
-      for (int lane = laneLo; lane <= laneHi; ++lane) cell(t, lane) = 1;
+    if (std::fabs(b.ahead - wall.ahead) > b.halfDegrees + wall.halfDegrees) continue;
+    const float lo = b.inner - keepOff, hi = b.outer + keepOff;
+    std::vector<std::pair<float, float>> left;
+    for (auto [from, to] : gaps) {
+      if (lo > from) left.push_back({from, std::min(to, lo)});
+      if (hi < to) left.push_back({std::max(from, hi), to});
+    }
+    gaps.clear();
+    for (auto gap : left) {
+      if (gap.second > gap.first) gaps.push_back(gap);
     }
   }
-  // The infield's kerb is always beside the car.
-  const int kerbLanes = std::min(lanes, laneOf(infield + carHalfWidth + Margin) + 1);
-  for (int t = 0; t < slices; ++t) {
-    for (int lane = 0; lane < kerbLanes; ++lane) cell(t, lane) = 1;
-  }
-  const int step = std::max(1, static_cast<int>(std::round(reach * Slice / LaneWidth)));
-  // last[t][lane]: the last slice a car in that lane at slice t reaches without meeting
-  // anything, worked back from the end of the view (beyond it counts as free).
-  std::vector<int> last(static_cast<std::size_t>(lanes * slices), 0);
-  auto lastAt = [&](int slice, int lane) -> int& {
-    return last[static_cast<std::size_t>(slice * lanes + lane)];
-  };
-  for (int lane = 0; lane < lanes; ++lane) {
-    lastAt(slices - 1, lane) = cell(slices - 1, lane) ? slices - 2 : slices;
-  }
-  for (int t = slices - 2; t >= 0; --t) {
-    for (int lane = 0; lane < lanes; ++lane) {
-      if (cell(t, lane)) {
-        lastAt(t, lane) = t - 1;
-        continue;
-      }
-      int best = t;
-      for (int d = -step; d <= step; ++d) {
-        int other = lane + d;
-        if (other >= 0 && other < lanes) best = std::max(best, lastAt(t + 1, other));
-      }
-      lastAt(t, lane) = best;
-    }
-  }
-  const int here = std::clamp(laneOf(carRadius), 0, lanes - 1);
-  // The next time the car's own lane is blocked: by then it must be in a lane that lasts, and
-  // it heads there now rather than at the last moment.
-  int due = -1;
-  for (int t = 0; t < slices && due < 0; ++t) {
-    if (cell(t, here)) due = t;
-  }
-  if (due < 0) {
-    committed = -1;
-    return carRadius;
-  }
-  const int within = std::max(1, step * std::max(due, 1));
-  int best = here, bestLast = -2;
-  // A lane already chosen is kept while it lasts as long as any: no changing of minds midway.
-  if (committed >= 0 && std::abs(committed - here) <= within) {
-    best = committed;
-    // A player does not change their mind for a gap that is barely better.
-    bestLast = lastAt(due, committed) + 2;
-  }
-  for (int lane = std::max(0, here - within); lane <= std::min(lanes - 1, here + within); ++lane) {
-    int lasts = lastAt(due, lane);
-    if (lasts > bestLast ||
-        (lasts == bestLast && best != committed && std::abs(lane - here) < std::abs(best - here))) {
-      bestLast = lasts;
-      best = lane;
-    }
-  }
-  // The middle of the lanes that last as long there, not their very edge.
-  int lo = best, hi = best;
-  while (lo > 0 && lastAt(due, lo - 1) == bestLast && best - lo < 2) --lo;
-  while (hi < lanes - 1 && lastAt(due, hi + 1) == bestLast && hi - best < 2) ++hi;
-  const int aim = best == committed ? committed : (lo + hi) / 2;
-  committed = aim;
-  return Inner + LaneWidth * (static_cast<float>(aim) + 0.5f);
+  return gaps;
 }
 
 }  // namespace
@@ -238,6 +174,8 @@ Glimpse HumanDriver::Look(engine::Engine& engine) {
   engine::World& world = engine.World();
   Glimpse glimpse;
   glimpse.time = engine.Time().TimeSinceStart();
+  glimpse.key = held;
+  glimpse.keySince = heldSinceTime;
   std::normal_distribution<float> jitter(0, limits.noise * Player::RimRadius);
   const engine::Camera* camera = ChaseCamera(world);
   auto shows = [&](engine::Vector3 p) {
@@ -277,6 +215,35 @@ Glimpse HumanDriver::Look(engine::Engine& engine) {
   return glimpse;
 }
 
+float HumanDriver::Moved(double from, double to) const {
+  constexpr double Lag = 2.0 / FramesPerSecond;
+  float moved = 0;
+  for (const auto& [time, key] : keysHeld) {
+    if (time >= from - Lag - 1e-6 && time < to - Lag - 1e-6) moved += static_cast<float>(key);
+  }
+  return moved * Slide() / FramesPerSecond;
+}
+
+void HumanDriver::LearnSlide(const Glimpse& g) {
+  // The slide is reached about 0.1 s after the press: only the glimpses after that count.
+  const bool steady = g.carSeen && g.key != 0 && g.time - g.keySince >= 0.1;
+  if (!steady || g.keySince != segmentSince) {
+    if (segment.size() >= 4 && segment.back().first - segment.front().first >= 0.05) {
+      const float slope = FitLine(segment, segment.back().first).second;
+      const double span = segment.back().first - segment.front().first;
+      // A line over n points spanning `span` seconds is as good as n x span squared.
+      if (slope > 0.05f && slope < 2.0f) {
+        const double weight = static_cast<double>(segment.size()) * span * span;
+        slideSum += slope * weight;
+        slideWeight += weight;
+      }
+    }
+    segment.clear();
+    segmentSince = g.keySince;
+  }
+  if (steady) segment.push_back({g.time, static_cast<float>(g.key) * Radius(g.car)});
+}
+
 int HumanDriver::Plan(engine::Engine& engine, double now) {
   // What was on screen a reaction time ago is the newest thing the driver knows.
   std::size_t newest = seen.size();
@@ -285,10 +252,13 @@ int HumanDriver::Plan(engine::Engine& engine, double now) {
   }
   if (newest == seen.size()) return 0;
   const Glimpse& late = seen[newest];
+  if (late.time > lastLearned) {
+    LearnSlide(late);
+    lastLearned = late.time;
+  }
   if (late.infield > 0) infield = late.infield;
-  // Speeds from what it saw over the frames before: the platform's turn over half a second,
-  // the car's drift outwards over a quarter.
-  std::vector<std::pair<double, float>> angles, radii;
+  // The platform's turn from what it saw over the half second before.
+  std::vector<std::pair<double, float>> angles;
   float unwrap = 0, previous = 0;
   for (std::size_t i = 0; i <= newest; ++i) {
     const Glimpse& g = seen[i];
@@ -299,33 +269,34 @@ int HumanDriver::Plan(engine::Engine& engine, double now) {
     }
     previous = g.platformAngle;
     if (g.time >= late.time - 0.5) angles.push_back({g.time, g.platformAngle + unwrap});
-    if (g.carSeen && g.time >= late.time - 0.25) radii.push_back({g.time, Radius(g.car)});
   }
-  const float spin = -FitLine(angles, late.time).second;  // degrees per second, points come closer
-  auto [radius, slide] = FitLine(radii, late.time);
-  if (radii.empty()) return 0;
-  // Where things are now, as far as the driver can tell: the platform turned on at the speed it
-  // had, and its car moved as the keys it held since then make it move (a player knows the feel
-  // of the car: a steady slide while a key is held, taken up and let go at the car's grip).
+  const float spin = std::max(-FitLine(angles, late.time).second, 5.0f);  // degrees per second
+  // Its car now: each radius it saw over the last tenth of a second, moved on by the keys it
+  // held since, averaged.
+  float radius = 0;
+  int looks = 0;
+  for (std::size_t i = 0; i <= newest; ++i) {
+    const Glimpse& g = seen[i];
+    if (!g.carSeen || g.time < late.time - 0.1) continue;
+    radius += Radius(g.car) + Moved(g.time, now);
+    ++looks;
+  }
+  if (looks == 0) return 0;
+  radius /= static_cast<float>(looks);
+  // Where it comes to rest if the hands let go now: the slide already under way.
+  const float stop = radius + Moved(now, now + 1);
   Player* car = CarOf(engine.World());
   if (!car) return 0;
-  const float mass = car->GameObject().RequireComponent<engine::Rigidbody>().Mass();
-  const float kept = 1 / (1 + car->grip * 0.02f);
-  const float fullSlide = car->turnImpulse / mass * kept / std::max(1 - kept, 0.01f) * 0.9f;
-  const float response = std::max(car->grip * 0.6f, 1.0f);
-  for (const auto& [time, key] : keysHeld) {
-    if (time < late.time) continue;
-    slide += (static_cast<float>(key) * fullSlide - slide) * std::min(response / 60.0f, 1.0f);
-    radius += slide / 60.0f;
-  }
+  const float halfWidth = car->GameObject().RequireComponent<engine::BoxCollider>().size.x * 0.5f *
+                          car->Transform().LossyScale().x;
+  const float carHalfLength = 0.07f;
   const float lateness = static_cast<float>(now - late.time);
   std::vector<Blocker> blockers;
-  float farthest = 30;
   for (const Glimpse::Thing& thing : late.things) {
     // Where it is, judged from the last third of a second of looking at it, not one glance:
-    // its radius and its place along the track, turned back to the moment of the late glimpse.
+    // its radius and its place along the track, turned on to now by the spin it saw.
     float r = 0, ahead = 0;
-    int looks = 0;
+    int times = 0;
     for (std::size_t i = 0; i <= newest; ++i) {
       const Glimpse& g = seen[i];
       if (g.time < late.time - 0.33) continue;
@@ -333,30 +304,67 @@ int HumanDriver::Plan(engine::Engine& engine, double now) {
         if (other.id != thing.id) continue;
         r += Radius(other.position);
         ahead += DegreesAhead(other.position) - spin * static_cast<float>(late.time - g.time);
-        ++looks;
+        ++times;
       }
     }
-    r /= static_cast<float>(looks);
-    ahead = ahead / static_cast<float>(looks) - spin * lateness;
-    if (ahead < -30 || ahead > 180) continue;
-    farthest = std::max(farthest, ahead);
-    blockers.push_back({ahead, thing.tangentHalf / std::max(r, 0.1f) * 180 / Pi, r - thing.radialHalf,
-                        r + thing.radialHalf});
+    r /= static_cast<float>(times);
+    ahead = ahead / static_cast<float>(times) - spin * lateness;
+    const float half = (thing.tangentHalf + carHalfLength) / std::max(r, 0.1f) * 180 / Pi;
+    if (ahead + half < 0 || ahead > 180) continue;  // gone by, or far round the platform
+    blockers.push_back({thing.id, ahead, half, r - thing.radialHalf, r + thing.radialHalf});
   }
-  const float halfWidth = car->GameObject().RequireComponent<engine::BoxCollider>().size.x * 0.5f *
-                          car->Transform().LossyScale().x;
-  const float target = TargetRadius(blockers, spin, farthest + 10, radius, halfWidth, fullSlide * 0.6f,
-                                    infield, committed);
-  const float stop = radius + slide / std::max(car->grip, 1.0f);
-  // Steering starts when the car is clearly off its aim and stops once it is near it.
-  const float start = 0.03f, enough = 0.01f;
+  std::sort(blockers.begin(), blockers.end(),
+            [](const Blocker& a, const Blocker& b) { return a.ahead - a.halfDegrees < b.ahead - b.halfDegrees; });
+  constexpr float Margin = 0.02f, Rim = 1.0f, Tolerance = 0.018f;
+  const float keepOff = halfWidth + Margin;
+  auto inLane = [&](const Blocker& b, float at) { return at > b.inner - keepOff && at < b.outer + keepOff; };
+  auto arrives = [&](const Blocker& b) { return (b.ahead - b.halfDegrees) / spin; };
+  // The wall it aims past is kept until it has gone by, unless something nearer stands in its
+  // lane or in the way of the aim.
+  if (wall && now > wallPassed) wall = nullptr;
+  const Blocker* next = nullptr;
+  for (const Blocker& b : blockers) {
+    if (wall && b.id == wall) break;
+    if (inLane(b, stop) || inLane(b, radius) || (wall && inLane(b, aim))) {
+      next = &b;
+      break;
+    }
+  }
+  if (next) {
+    const float time = std::max(arrives(*next), 0.0f);
+    std::vector<std::pair<float, float>> gaps = FreeGaps(blockers, *next, infield, Rim, keepOff);
+    if (gaps.empty()) gaps = FreeGaps(blockers, *next, infield, Rim, halfWidth);
+    float best = 1e9f;
+    bool bestInTime = false;
+    for (auto [lo, hi] : gaps) {
+      const float middle = (lo + hi) / 2, distance = std::fabs(middle - stop);
+      const bool inTime = distance / Slide() < time;
+      if ((inTime && !bestInTime) || (inTime == bestInTime && distance < best)) {
+        best = distance;
+        bestInTime = inTime;
+        aim = middle;
+      }
+    }
+    if (!gaps.empty()) {
+      wall = next->id;
+      wallPassed = now + (next->ahead + next->halfDegrees) / spin;
+    }
+  }
+  // With no wall in its lane it keeps clear of the kerb and the rim.
+  float target = wall ? aim : std::clamp(stop, infield + keepOff, Rim - keepOff);
+  // It lets go once near enough, and starts a press only for more than half of what its
+  // shortest press moves the car.
   const float off = stop - target;
+  const float start = held != 0 ? Tolerance : std::max(Tolerance, 0.5f * limits.minHoldSeconds * Slide());
   int key = 0;
-  if (off > start || (held < 0 && off > enough)) key = -1;      // towards the centre
-  else if (off < -start || (held > 0 && off < -enough)) key = 1;  // out towards the rim
+  if (off > start) key = -1;        // towards the centre
+  else if (off < -start) key = 1;   // out towards the rim
   if (trace) {
-    std::fprintf(stderr, "t %.2f saw %.2f: r %.3f slide %.2f spin %.1f things %zu infield %.2f -> est %.3f target %.3f want %d\n",
-                 now, late.time, Radius(late.car), slide, spin, late.things.size(), infield, radius, target, key);
+    std::fprintf(stderr,
+                 "t %.2f saw %.2f: r %.3f spin %.1f slide %.3f things %zu infield %.2f -> est %.3f stop %.3f "
+                 "wall %s in %.2f s aim %.3f want %d\n",
+                 now, late.time, Radius(late.car), spin, Slide(), late.things.size(), infield, radius, stop,
+                 wall ? "yes" : "no", wall ? wallPassed - now : 0.0, target, key);
   }
   return key;
 }
@@ -364,8 +372,11 @@ int HumanDriver::Plan(engine::Engine& engine, double now) {
 int HumanDriver::Hands(int wanted, long long frame) {
   while (!changes.empty() && changes.front() <= frame - FramesPerSecond) changes.pop_front();
   const long long minHold = static_cast<long long>(std::ceil(limits.minHoldSeconds * FramesPerSecond - 1e-3));
+  // A press from rest is only begun with a change to spare for its release: a press that
+  // cannot be let go in time carries the car past its aim.
+  const int needed = held == 0 && wanted != 0 ? 2 : 1;
   if (wanted == held || frame - heldSince < minHold ||
-      static_cast<int>(changes.size()) >= limits.changesPerSecond) {
+      static_cast<int>(changes.size()) + needed > limits.changesPerSecond) {
     return held;
   }
   held = wanted;
@@ -378,7 +389,9 @@ int HumanDriver::Key(engine::Engine& engine, long long frame) {
   const double now = engine.Time().TimeSinceStart();
   seen.push_back(Look(engine));
   while (seen.size() > 2 && seen[1].time < now - limits.reactionSeconds - 0.6) seen.pop_front();
-  const int key = Hands(Plan(engine, now), frame);
+  // Until the run's screen is up the keys do not steer (they were the menu's): it waits.
+  const int key = RunScreenUp(engine.World()) ? Hands(Plan(engine, now), frame) : held;
+  if (heldSince == frame) heldSinceTime = now;
   keysHeld.push_back({now, key});
   while (keysHeld.size() > 1 && keysHeld.front().first < now - limits.reactionSeconds - 0.2) keysHeld.pop_front();
   if (trace) std::fprintf(stderr, "frame %lld key %d\n", frame, key);

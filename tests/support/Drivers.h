@@ -80,8 +80,16 @@ struct Glimpse {
   };
   std::vector<Thing> things;  // obstacles, drums and barrels in view
   float infield = 0;          // the infield kerb's outer radius when seen, else 0
+  int key = 0;                // the key its hands held in the frames that led to this screen
+  double keySince = 0;        // game seconds since when they held it
 };
 
+// A human driver's model of the game is a player's: its car slides at a steady speed while a
+// key is held (which it learns from watching its own presses) and stops soon after the release;
+// the platform turns at the speed it saw; the things it saw stay where they were on the deck.
+// It picks the next wall or obstacle ahead in its lane, aims at the middle of the nearest free
+// gap there that it can reach in time, keeps that aim until the wall has passed, and presses
+// towards it until its car is near enough.
 class HumanDriver final : public Driver {
  public:
   HumanDriver(const HumanLimits& limits, unsigned seed, int screenWidth, int screenHeight);
@@ -91,6 +99,13 @@ class HumanDriver final : public Driver {
   Glimpse Look(engine::Engine& engine);
   int Plan(engine::Engine& engine, double now);
   int Hands(int wanted, long long frame);
+  // Learns the steady slide from the glimpses of its car while a key had been held long enough.
+  void LearnSlide(const Glimpse& glimpse);
+  float Slide() const { return static_cast<float>(slideSum / slideWeight); }
+  // How far its car moves between game seconds `from` and `to`, by the keys it held, as far as
+  // it knows: the steady slide for each frame of a key, felt two frames late (the car takes up
+  // the slide and lets it go within a few physics steps).
+  float Moved(double from, double to) const;
 
   HumanLimits limits;
   std::mt19937 random;
@@ -98,11 +113,20 @@ class HumanDriver final : public Driver {
   bool trace;                      // WHIRLIX_BOT_TRACE: prints what it sees and does
   std::deque<Glimpse> seen;        // what was on screen, up to a reaction time ago and a bit
   std::deque<std::pair<double, int>> keysHeld;  // the keys it held, by game time
-  float infield = 0;               // the kerb's radius, remembered once seen
-  int committed = -1;              // the lane it makes for
-  // Its hands: the key held, since which frame, and the frames of its recent changes.
+  float infield = 0.30f;           // the kerb's radius, as seen once (about 0.30 before that)
+  // The steady slide (world units per second): a first guess worth one press, then what it saw.
+  double slideSum = 0.35 * 0.5, slideWeight = 0.5;
+  std::vector<std::pair<double, float>> segment;  // the current steady press: time, signed radius
+  double segmentSince = -1;
+  double lastLearned = -1;         // the newest glimpse already learned from
+  // The aim it keeps until the wall it aims past has gone by.
+  const void* wall = nullptr;
+  float aim = 0;
+  double wallPassed = -1;          // game seconds when the wall will have gone by
+  // Its hands: the key held, since which frame (and game second), and its recent changes.
   int held = 0;
   long long heldSince = -1000000;
+  double heldSinceTime = -1000;
   std::deque<long long> changes;
 };
 
