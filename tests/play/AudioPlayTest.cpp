@@ -19,18 +19,22 @@ using nlohmann::json;
 TEST(AudioPlay, TheEngineLoopsStopsAtTheCrashAndComesBackWithTheNextRun) {
   testing::TempDir sandbox;
   std::filesystem::path script = sandbox.Path() / "run.txt";
-  // The run begins while the autopilot has the car lined up with Gate2's doorway (from about
-  // frame 108 to 196): left alone, it drives through it at about frame 197 and earns a ticket.
+  // Every run starts on the start line at radius 0.55, with Gate2 105 degrees (about 2 s) ahead
+  // and a coin in its doorway at radius 0.73, off the autopilot's line. Right held for 27
+  // frames slides the car out to it (about 0.72) well before the gate comes at about frame 277:
+  // the run takes the coin and earns Gate2's ticket, then Right held takes it over the rim.
   testing::WriteFile(script,
-                     "90  dump menu.json\n"
+                     "149 dump menu.json\n"
                      "150 tap /Ui/Menu/Play\n"
-                     "230 keydown Right\n"  // hard right, over the rim
-                     "340 dump crashed.json\n"
-                     "350 tap /Ui/Results/Restart\n"
-                     "351 keyup Right\n"
-                     "370 dump again.json\n");
+                     "200 keydown Right\n"
+                     "227 keyup Right\n"
+                     "300 keydown Right\n"  // hard right, over the rim
+                     "400 dump crashed.json\n"
+                     "410 tap /Ui/Results/Restart\n"
+                     "411 keyup Right\n"
+                     "430 dump again.json\n");
   testing::Finished run = testing::RunWhirlix(
-      sandbox.Path(), {"--headless", "--frames", "371", "--data-dir",
+      sandbox.Path(), {"--headless", "--frames", "431", "--data-dir",
                        (sandbox.Path() / "data").string(), "--script", script.string()});
   ASSERT_EQ(run.exitCode, 0) << run.Describe();
   auto audio = [&](const char* file) {
@@ -43,11 +47,12 @@ TEST(AudioPlay, TheEngineLoopsStopsAtTheCrashAndComesBackWithTheNextRun) {
   EXPECT_TRUE(menu["music"]["playing"]);
   EXPECT_TRUE(menu["sources"]["Engine"]["playing"]);
   EXPECT_TRUE(menu["sources"]["Engine"]["loop"]);
-  EXPECT_GE(menu["sources"]["Coin"]["plays"], 1) << "the autopilot collects coins behind the menu";
 
   EXPECT_FALSE(crashed["sources"]["Engine"]["playing"]);
   EXPECT_EQ(crashed["sources"]["Crash"]["plays"], 1);
-  EXPECT_GE(crashed["sources"]["Shutter"]["plays"], 1) << "tickets were photographed";
+  EXPECT_GT(crashed["sources"]["Coin"]["plays"], menu["sources"]["Coin"]["plays"])
+      << "the run took the coin in Gate2's doorway";
+  EXPECT_GE(crashed["sources"]["Shutter"]["plays"], 1) << "Gate2's ticket was photographed";
   EXPECT_TRUE(crashed["music"]["playing"]) << "the music plays through the results";
   EXPECT_FLOAT_EQ(crashed["pitch"].get<float>(), 1) << "the pitch falls back with the run";
 

@@ -64,12 +64,23 @@ struct Game {
 };
 
 // What a run came to: how many frames after the tap that began it the car crashed, with how
-// many tickets, and where.
+// many tickets, and where; and how many coins lay on the platform when it began.
 struct Ending {
   int frames = -1;
   int tickets = 0;
   Vector3 position;
+  int coinsAtStart = 0;
 };
+
+int CoinsOnThePlatform(Game& game) {
+  int coins = 0;
+  engine::GameObject* all = game.game.World().Find("/Base/Platform/Coins");
+  if (!all) return 0;
+  for (engine::Transform* coin : all->Transform().Children()) {
+    coins += coin->GameObject().ActiveInHierarchy() ? 1 : 0;
+  }
+  return coins;
+}
 
 // Runs frames until the car crashes (at most `limit`).
 Ending RunToTheCrash(Game& game, int limit) {
@@ -77,6 +88,7 @@ Ending RunToTheCrash(Game& game, int limit) {
   bool begun = false;  // a restart begins with the last run's wreck
   for (int frame = 1; frame <= limit; ++frame) {
     game.game.RunFrames(1);
+    if (frame == 1) ending.coinsAtStart = CoinsOnThePlatform(game);
     begun = begun || !game.Car().IsDead();
     if (begun && game.Car().IsDead()) {
       ending.frames = frame;
@@ -107,6 +119,7 @@ TEST(RunStartPlay, EveryRunIsTheSameCourseFromTheSameStart) {
   // Runs begun at different moments of the menu (the autopilot elsewhere on the platform, the
   // platform turned elsewhere, a different step of the physics clock) and one from RESTART.
   std::vector<Ending> endings;
+  std::size_t restarted = 0;  // the run begun from RESTART
   for (int menuFrames : {0, 47, 133, 250}) {
     SCOPED_TRACE(std::to_string(menuFrames) + " frames on the menu");
     Game game(menuFrames);
@@ -114,15 +127,21 @@ TEST(RunStartPlay, EveryRunIsTheSameCourseFromTheSameStart) {
     endings.push_back(RunToTheCrash(game, 1200));
     ASSERT_GT(endings.back().frames, 0) << "the run never ended";
     if (menuFrames != 133) continue;
-    // The results settle, then RESTART and the same keys again.
-    game.Script("");
+    // The results settle, then RESTART and the same keys again. Right, held from the last
+    // run, is let go first: a key held through a run's start steers only once pressed again
+    // (InputWhileTheMenuLeavesNeverSteers), so a held Right would make these other keys.
+    game.Script("0 keyup Right\n");
     game.game.RunFrames(120);
     game.Script("0 tap /Ui/Results/Restart\n" + Keys(TapActs));
+    restarted = endings.size();
     endings.push_back(RunToTheCrash(game, 1200));
     ASSERT_GT(endings.back().frames, 0) << "the restarted run never ended";
   }
   const Ending& first = endings.front();
   EXPECT_GT(first.tickets, 0) << "the keys were meant to score before the crash";
+  // The restart meets the coins the last run took still taken (they come back every tenth try
+  // only): coins are triggers and must not change how the car moves.
+  EXPECT_LT(endings[restarted].coinsAtStart, first.coinsAtStart) << "the keys were meant to take a coin";
   for (std::size_t i = 1; i < endings.size(); ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
     EXPECT_EQ(endings[i].frames, first.frames);
