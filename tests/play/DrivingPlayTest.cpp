@@ -95,7 +95,9 @@ TEST(DrivingPlay, TheAutopilotLapsBehindTheMenuForThreeMinutesWithoutCrashing) {
   }
   json end = json::parse(drive.dumps.back());
   EXPECT_EQ(end["frame"], ThreeMinutes);
-  EXPECT_GT(end["profile"]["Coins"].get<int>(), 0) << "the coins it drove through count";
+  // The coins lie off the doorways' middles that the autopilot threads: the menu alone earns
+  // next to nothing, so that coins come from playing.
+  EXPECT_LE(end["profile"]["Coins"].get<int>(), 2) << "the menu alone earns next to nothing";
 }
 
 TEST(DrivingPlay, TheSameThreeMinutesTwiceGiveByteIdenticalDumps) {
@@ -176,7 +178,8 @@ TEST(DrivingPlay, ARunSteeredWithTheArrowsScoresTicketsAndEndsInACrash) {
   for (; play.Hud().Score() < 5 && frames < 60 * 60; ++frames) {
     ASSERT_FALSE(play.Car().IsDead())
         << "crashed after " << frames << " frames, " << play.Hud().Score() << " tickets";
-    play.Hold(play.TowardTheNextCheckpoint());
+    // Keys held before the run's screen is up would not steer until pressed again.
+    play.Hold(play.Steer().InputHeldForRun() ? 0 : play.TowardTheNextCheckpoint());
     play.game.RunFrames(1);
     float radius = Radius(play.Car().Transform().Position());
     inner = std::min(inner, radius);

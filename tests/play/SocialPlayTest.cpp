@@ -104,7 +104,8 @@ Steered SteerARun() {
   };
   for (int frame = 0; hud.Score() < Tickets && frame < 3 * 60 * 60; ++frame) {
     if (root.Player()->IsDead()) return run;
-    hold(toward());
+    // Keys held before the run's screen is up steer only once pressed again.
+    hold(steering.InputHeldForRun() ? 0 : toward());
     game.RunFrames(1);
   }
   // Then hard right, over the rim.

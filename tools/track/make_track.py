@@ -32,10 +32,10 @@ import sys
 # angle, its doorway's centre radius and its doorway's clear width from each stage on:
 # [(tickets, width), ...], widest first.
 ROWS = [
-    (-165, 0.55, [(0, 0.36), (8, 0.28), (20, 0.23)]),
-    (75, 0.62, [(0, 0.36), (8, 0.28), (20, 0.23)]),
-    (-15, 0.80, [(0, 0.32), (8, 0.26), (20, 0.22)]),
-    (-105, 0.50, [(0, 0.32), (8, 0.26), (20, 0.22)]),
+    (-165, 0.55, [(0, 0.36), (8, 0.30), (20, 0.26)]),
+    (75, 0.63, [(0, 0.36), (8, 0.30), (20, 0.26)]),
+    (-15, 0.79, [(0, 0.32), (8, 0.28), (20, 0.25)]),
+    (-105, 0.58, [(0, 0.32), (8, 0.28), (20, 0.25)]),
 ]
 # The widest doorway: the gate template's checkpoint, finish line, posts and radar are sized to
 # it; the narrower stages add barriers inside its posts.
@@ -51,17 +51,17 @@ LOOSE = [
     (0, "Track/Drum", "MetalMade", -60, 0.38),
     (4, "Track/Cone", "Obstacle", 30, 0.90),
     (4, "Track/Barrel", "Obstacle", -135, 0.36),
-    (12, "Track/Barrel", "Obstacle", 135, 0.58),
-    (12, "Track/Cone", "Obstacle", 30, 0.71),
-    (12, "Track/Drum", "MetalMade", -60, 0.66),
+    (12, "Track/Barrel", "Obstacle", 150, 0.44),
+    (12, "Track/Cone", "Obstacle", 30, 0.49),
+    (12, "Track/Drum", "MetalMade", -60, 0.93),
     (28, "Track/Cone", "Obstacle", -135, 0.53),
-    (28, "Track/Barrel", "Obstacle", 160, 0.64),
+    (28, "Track/Barrel", "Obstacle", 110, 0.76),
     (28, "Track/Cone", "Obstacle", -58, 0.84),
 ]
 # Coins that come back every tenth try: in the doorways of the later rows, off the middle of the
 # doorway the autopilot threads, so a run that steers takes them and the menu takes few.
 COINS = [
-    (75, 0.73), (-15, 0.69), (-105, 0.40), (-165, 0.65),
+    (75, 0.73), (-15, 0.69), (-105, 0.47), (-165, 0.65),
     (30, 0.60), (-60, 0.76), (-135, 0.63), (135, 0.46),
 ]
 # Bonus coins, back in every run that reaches their stage: (tickets, angle, radius), on the
