@@ -146,6 +146,8 @@ TEST(Steering, EachTurnStepsTenDegreesUpToFortyFiveAndHandsTheCarItsShare) {
       SCOPED_TRACE(std::string(autopilot ? "autopilot " : "player ") + c.turns);
       SteeringScene scene;
       if (!autopilot) scene.PlayerFrame(0.1f);
+      // Every checkpoint at radius 0.6: outside the car at 0.3, inside it at 0.95.
+      if (autopilot) scene.PlaceCheckpoints({}, {0, 0, -0.6f});
       ASSERT_EQ(scene.Steer().Angle(), 0);
       for (std::size_t i = 0; c.turns[i]; ++i) {
         bool left = c.turns[i] == 'L';
