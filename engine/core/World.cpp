@@ -455,7 +455,12 @@ void World::AttachTopLevel(Transform& transform) { topLevel.push_back(&transform
 // ---- life cycle ----------------------------------------------------------------------------
 
 void World::RunPendingStarts() {
-  std::vector<Ref<Component>> due;
+  // Components that stay inactive (a ramp's later stages) wait in the list frame after frame:
+  // the list due now takes the buffer kept from the last frame, and pendingStart the one it
+  // gave up, so neither regrows. A Start() that runs the starts again finds no kept buffer and
+  // uses a new one.
+  std::vector<Ref<Component>> due = std::move(startsDue);
+  due.clear();
   due.swap(pendingStart);
   for (const Ref<Component>& ref : due) {
     Component* component = ref.Get();
@@ -467,6 +472,8 @@ void World::RunPendingStarts() {
     component->started = true;
     component->Start();
   }
+  due.clear();
+  startsDue = std::move(due);
 }
 
 template <class Call>

@@ -145,6 +145,9 @@ class World {
   // Every attached component in creation order; slots of removed ones are null until swept.
   std::vector<Component*> components;
   std::vector<Ref<Component>> pendingStart;
+  // RunPendingStarts' list of the components due in a frame, empty between frames and kept for
+  // its capacity.
+  std::vector<Ref<Component>> startsDue;
   std::vector<Ref<Component>> batchWake;
   std::vector<Ref<GameObject>> destroyQueue;
   std::vector<Ref<Component>> componentDestroyQueue;

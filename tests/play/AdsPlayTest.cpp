@@ -5,7 +5,10 @@
 // back key over the interstitial closes it and does not also leave the main menu beneath.
 //
 // Timings the script leans on: the main menu is up from frame 61 and the interstitial asked for
-// at start-up is ready 30 frames later; with Right held a run crashes within about 90 frames (at the rim, or sooner at a wall).
+// at start-up is ready 30 frames later. A run's screen is up about 15 frames after PLAY; Right
+// pressed 20 frames after PLAY slides the car from the start line over the rim about 75 frames
+// later, and the results card with its controls comes 42 frames (0.7 s) after the crash: about
+// 140 frames after PLAY.
 
 #include <gtest/gtest.h>
 
@@ -86,15 +89,15 @@ TEST(AdsPlay, BannerInTheMenusInterstitialOnTheWayBackWithTheAudioHeldAndOnlyOnc
   game.DumpAt(135, "privacy").At(140, "tap /Ui/Canvas/PrivacyPolicy/Close").DumpAt(142, "reopened");
   game.DumpAt(175, "bannerBack").At(180, "tap /Ui/Settings/Back");
   // A crash, then the menu control: the interstitial, closed by its own control.
-  game.At(230, "tap /Ui/Menu/Play").At(250, "keydown Right").At(300, "keyup Right");
-  game.DumpAt(310, "results").At(320, "tap /Ui/Results/Menu").DumpAt(322, "covered");
-  game.DumpAt(380, "stillCovered").At(390, "tap /Adverts/Interstitial/Close");
-  game.DumpAt(392, "closed").DumpAt(430, "playsOn");
+  game.At(230, "tap /Ui/Menu/Play").At(250, "keydown Right").At(340, "keyup Right");
+  game.DumpAt(380, "results").At(390, "tap /Ui/Results/Menu").DumpAt(392, "covered");
+  game.DumpAt(450, "stillCovered").At(460, "tap /Adverts/Interstitial/Close");
+  game.DumpAt(462, "closed").DumpAt(500, "playsOn");
   // A second crash and return: no advert is ready any more.
-  game.At(440, "tap /Ui/Menu/Play").At(460, "keydown Right").At(560, "keyup Right");
-  game.DumpAt(600, "results2").At(610, "tap /Ui/Results/Menu").DumpAt(612, "second");
-  game.DumpAt(660, "menuAgain");
-  game.Run(670);
+  game.At(510, "tap /Ui/Menu/Play").At(530, "keydown Right").At(630, "keyup Right");
+  game.DumpAt(660, "results2").At(670, "tap /Ui/Results/Menu").DumpAt(672, "second");
+  game.DumpAt(720, "menuAgain");
+  game.Run(730);
 
   json menu = game.Dump("menu");
   EXPECT_EQ(menu["ui"]["state"], "Show Main Menu");
@@ -124,6 +127,7 @@ TEST(AdsPlay, BannerInTheMenusInterstitialOnTheWayBackWithTheAudioHeldAndOnlyOnc
 
   json results = game.Dump("results");
   ASSERT_EQ(results["ui"]["tag"], "Results") << results["ui"];
+  EXPECT_TRUE(Active(results, "/Ui/Results")) << "the card with its menu control is up";
   EXPECT_EQ(results["ads"]["interstitialShowing"], false);
   EXPECT_EQ(results["audio"]["paused"], false);
 
@@ -150,6 +154,7 @@ TEST(AdsPlay, BannerInTheMenusInterstitialOnTheWayBackWithTheAudioHeldAndOnlyOnc
 
   json results2 = game.Dump("results2");
   ASSERT_EQ(results2["ui"]["tag"], "Results") << results2["ui"];
+  EXPECT_TRUE(Active(results2, "/Ui/Results"));
   json second = game.Dump("second");
   EXPECT_EQ(second["ads"]["interstitialRequests"], 2);
   EXPECT_EQ(second["ads"]["interstitialShowing"], false) << "none was loaded since";
@@ -165,11 +170,11 @@ TEST(AdsPlay, BannerInTheMenusInterstitialOnTheWayBackWithTheAudioHeldAndOnlyOnc
 TEST(AdsPlay, TheBackKeyClosesTheInterstitialAndTheMainMenuBeneathStays) {
   testing::TempDir sandbox;
   Session game(sandbox);
-  game.At(100, "tap /Ui/Menu/Play").At(120, "keydown Right").At(170, "keyup Right");
-  game.DumpAt(180, "results").At(190, "tap /Ui/Results/Menu").DumpAt(230, "covered");
-  game.At(240, "keydown Escape").DumpAt(242, "closed").At(245, "keyup Escape");
-  game.DumpAt(280, "playsOn");
-  game.Run(290);
+  game.At(100, "tap /Ui/Menu/Play").At(120, "keydown Right").At(210, "keyup Right");
+  game.DumpAt(250, "results").At(260, "tap /Ui/Results/Menu").DumpAt(300, "covered");
+  game.At(310, "keydown Escape").DumpAt(312, "closed").At(315, "keyup Escape");
+  game.DumpAt(350, "playsOn");
+  game.Run(360);
 
   ASSERT_EQ(game.Dump("results")["ui"]["tag"], "Results");
   json covered = game.Dump("covered");
@@ -182,7 +187,7 @@ TEST(AdsPlay, TheBackKeyClosesTheInterstitialAndTheMainMenuBeneathStays) {
   EXPECT_EQ(closed["audio"]["paused"], false);
   json playsOn;
   ASSERT_NO_THROW(playsOn = game.Dump("playsOn")) << "the back key must not quit the game";
-  EXPECT_GE(playsOn["frame"].get<int>(), 280);
+  EXPECT_GE(playsOn["frame"].get<int>(), 350);
   EXPECT_EQ(playsOn["ui"]["state"], "Show Main Menu");
 }
 
@@ -190,9 +195,9 @@ TEST(AdsPlay, TurnedOffInTheConfigurationNoAdvertShowsAtAll) {
   testing::TempDir sandbox;
   Session game(sandbox);
   game.DumpAt(90, "menu");
-  game.At(100, "tap /Ui/Menu/Play").At(120, "keydown Right").At(170, "keyup Right");
-  game.DumpAt(180, "results").At(190, "tap /Ui/Results/Menu").DumpAt(192, "back");
-  game.Run(200, {"ads.enabled=false"});
+  game.At(100, "tap /Ui/Menu/Play").At(120, "keydown Right").At(210, "keyup Right");
+  game.DumpAt(250, "results").At(260, "tap /Ui/Results/Menu").DumpAt(262, "back");
+  game.Run(270, {"ads.enabled=false"});
 
   json menu = game.Dump("menu");
   EXPECT_EQ(menu["ads"]["enabled"], false);

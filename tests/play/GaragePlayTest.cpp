@@ -1,5 +1,5 @@
-// The garage played by the real program from a script: the autopilot behind the menu adds coins
-// to those of a saved profile, the player opens the garage, drags to the first locked car, buys
+// The garage played by the real program from a script: a saved profile's coins, which the
+// autopilot behind the menu leaves as they are, pay for a car; the player opens the garage, drags to the first locked car, buys
 // it, selects it and drives a run with it that ends over the rim; a new process starts with that
 // car selected, unlocked and on the platform.
 
@@ -25,12 +25,12 @@ using testing::ReadDump;
 using testing::RunWhirlix;
 using testing::TempDir;
 
-// Frame by frame, at 1280 x 720: ten seconds of the menu are more than a lap, in which the
-// autopilot collects its two coins; a drag of four frames to the left, 40 pixels each, takes the
-// camera past the middle between the first two cars of the row. A run left alone ends against
-// the track within about three seconds: PLAY comes while the autopilot has the Mini lined up with
-// Gate2's doorway (from about frame 980 to 1060), the Mini drives through it at about frame 1064,
-// and the hard right goes over the rim before the next obstacle comes round.
+// Frame by frame, at 1280 x 720: ten seconds of the menu are more than a lap, and the coins lie
+// off the autopilot's line; a drag of four frames to the left, 40 pixels each, takes the camera
+// past the middle between the first two cars of the row. Every run starts on the start line:
+// the Mini passes the first wall's doorway, its first ticket, about 120 frames after PLAY (near
+// frame 1140), and the hard right pressed then goes over the rim about 75 frames later, before
+// the second wall comes round (about 220 frames after PLAY).
 const char* const Script = R"(
 700  tap /Ui/Menu/GarageOpen
 760  press 900 400
@@ -45,8 +45,8 @@ const char* const Script = R"(
 860  tap /Ui/Garage/Back/Select
 920  dump "{dir}/selected.json"
 1020 tap /Ui/Menu/Play
-1080 dump "{dir}/driving.json"
-1090 keydown Right
+1145 dump "{dir}/driving.json"
+1146 keydown Right
 1400 dump "{dir}/ended.json"
 1401 quit
 )";
@@ -68,9 +68,8 @@ TEST(GaragePlay, ACarBoughtAndSelectedIsTheCarOfTheNextStart) {
   fs::path dumps = sandbox.Path() / "dumps";
   fs::create_directories(dumps);
   {
-    // The autopilot keeps to the safe line and collects only the coins in the doorways of Gate1
-    // and Gate3, and collected coins come back only with every tenth try: six coins saved by an
-    // earlier session make up the Mini's price with those two.
+    // Six coins saved by an earlier session pay for the Mini (five) with one left; the autopilot
+    // keeps to its line, which passes no coin.
     fs::create_directories(dataDir);
     testing::ProfileScene stored({"Roadster"}, dataDir);
     stored.profile->SetCoins(6);
@@ -89,12 +88,12 @@ TEST(GaragePlay, ACarBoughtAndSelectedIsTheCarOfTheNextStart) {
   EXPECT_EQ(focused["garage"]["cars"][1]["name"], "Mini");
   EXPECT_EQ(focused["garage"]["control"], "Buy");
   EXPECT_EQ(focused["objects"]["/Ui/Garage/Back/Buy/Count"]["text"], "5") << "the Mini's price";
-  EXPECT_EQ(focused["profile"]["Coins"], 8) << "the six saved and two by the autopilot";
+  EXPECT_EQ(focused["profile"]["Coins"], 6) << "the six saved; the autopilot collects none";
   EXPECT_EQ(focused["profile"]["CarLock"], Lock(false, true));
 
   json bought = ReadDump(dumps / "bought.json");
-  EXPECT_EQ(bought["profile"]["Coins"], 3);
-  EXPECT_EQ(bought["objects"]["/Ui/Coins/Count"]["text"], "3");
+  EXPECT_EQ(bought["profile"]["Coins"], 1);
+  EXPECT_EQ(bought["objects"]["/Ui/Coins/Count"]["text"], "1");
   EXPECT_EQ(bought["profile"]["CarLock"], Lock(false, false));
   EXPECT_EQ(bought["garage"]["control"], "Select");
   EXPECT_EQ(bought["garage"]["model"], "Roadster") << "bought, not yet driven";
@@ -118,6 +117,7 @@ TEST(GaragePlay, ACarBoughtAndSelectedIsTheCarOfTheNextStart) {
   json ended = ReadDump(dumps / "ended.json");
   EXPECT_EQ(ended["garage"]["model"], "Mini");
   EXPECT_EQ(ended["car"]["crashed"], true) << "over the rim";
+  EXPECT_GT(ended["car"]["radius"].get<float>(), 1.02f) << "past the rim's radius, not at a wall";
   EXPECT_EQ(ended["ui"]["tag"], "Results");
   EXPECT_EQ(ended["profile"]["Tries"], 1);
 

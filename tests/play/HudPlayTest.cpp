@@ -1,12 +1,13 @@
 // Play-throughs of the HUD: the real program, driven by a script as a player's fingers and keys
 // would drive it, judged by the state dumps it writes on the way.
 //
-// Timings the scripts lean on: the main menu is up from frame 61; with Right held the car
-// slides over the rim within about 40 frames, sooner if a row's wall is in the way; left alone
-// it passes at most the doorway it is lined up with and runs into the next row's wall, the rows
-// coming round about every 100 frames. A run begun at frame 80 starts in the first row's
-// doorway and scores its ticket on frame 88. The HUD's camera shows 10 world units across the
-// 720-pixel height of the default screen, centred on "/Ui".
+// Timings the scripts lean on: the main menu is up from frame 61; every run starts from the same
+// state, and its screen is up (the steering let in) about 15 frames after PLAY or RESTART. With
+// Right pressed then, the car slides from the start line over the rim about 75 frames later;
+// left alone it passes the first wall's doorway (its ticket about 120 frames after PLAY) and runs
+// into the second wall about 220 frames after PLAY. The results card comes 42 frames (0.7 s)
+// after the crash. The HUD's camera shows 10 world units across the 720-pixel height of the
+// default screen, centred on "/Ui".
 
 #include <gtest/gtest.h>
 
@@ -152,24 +153,24 @@ void ExpectMainMenu(const json& dump) {
 TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
   TempDir sandbox;
   Launch game(sandbox, "runs", sandbox.Path() / "data");
-  // Run 1: left alone, it takes the ticket of the doorway it starts in and runs into the next
-  // row's wall (near frame 187).
+  // Run 1: left alone, it takes the ticket of the first wall's doorway and runs into the second
+  // wall (near frame 298); its card is in near frame 340.
   game.Tap(80, "/Ui/Menu/Play").DumpAt(85, "running");
-  game.DumpAt(300, "results1");
+  game.DumpAt(360, "results1");
   // Restart at once; the second tap lands while the results leave and must not count a try.
-  game.Tap(320, "/Ui/Results/Restart").Tap(323, "/Ui/Results/Restart").DumpAt(325, "restarted");
+  game.Tap(380, "/Ui/Results/Restart").Tap(383, "/Ui/Results/Restart").DumpAt(385, "restarted");
   // Run 2: off the platform as soon as its screen is up (a quarter of a second after the
-  // restart; a key pressed before would not steer).
-  game.At(340, "keydown Right").DumpAt(400, "results2").At(410, "keyup Right");
-  game.Tap(420, "/Ui/Results/Menu").DumpAt(423, "leaving").DumpAt(470, "menu");
-  game.Tap(472, "/Adverts/Interstitial/Close");  // the advert shown on the way to the menu
-  // Run 3 from the main menu, with a back key during the run (it must do nothing); the back
-  // key on its results is the menu control. The car starts lined up with a doorway that comes
-  // round near frame 495, so it is steered off only after the back key: steered at once, it
-  // would leave the doorway and hit the wall before the key.
-  game.Tap(480, "/Ui/Menu/Play").Key(500, "Escape").DumpAt(503, "run3").At(504, "keydown Right");
-  game.DumpAt(600, "results3").At(605, "keyup Right").Key(620, "Escape").DumpAt(670, "menu3");
-  json end = game.Run(740);
+  // restart; a key pressed before would not steer): over the rim near frame 474, the card in
+  // near frame 516.
+  game.At(400, "keydown Right").DumpAt(530, "results2").At(535, "keyup Right");
+  game.Tap(545, "/Ui/Results/Menu").DumpAt(548, "leaving").DumpAt(595, "menu");
+  game.Tap(597, "/Adverts/Interstitial/Close");  // the advert shown on the way to the menu
+  // Run 3 from the main menu, with a back key during the run (it must do nothing), then Right:
+  // over the rim near frame 703, before the first wall comes round; the back key on its
+  // results is the menu control.
+  game.Tap(605, "/Ui/Menu/Play").Key(625, "Escape").DumpAt(628, "run3").At(629, "keydown Right");
+  game.DumpAt(760, "results3").At(765, "keyup Right").Key(780, "Escape").DumpAt(830, "menu3");
+  json end = game.Run(900);
 
   json running = game.Dump("running");
   EXPECT_EQ(Tag(running), "");
@@ -196,8 +197,8 @@ TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
 
   {
     SCOPED_TRACE("run 2");
-    // Every run starts on the start line, whose doorway is passed within the run's first
-    // quarter second: even steered off at once, a run scores that ticket.
+    // Steered off at once, the run ends before the first wall's doorway: whatever it scored
+    // shows, and the best stays run 1's.
     json results2 = game.Dump("results2");
     int tickets2 = Score(results2);
     ExpectResults(results2, tickets2, std::max(tickets, tickets2), 2);
@@ -231,7 +232,7 @@ TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
     SCOPED_TRACE("after the back key on the results");
     ExpectMainMenu(game.Dump("menu3"));
   }
-  EXPECT_EQ(end["frame"], 740) << "the back key left the results, not the game";
+  EXPECT_EQ(end["frame"], 900) << "the back key left the results, not the game";
   EXPECT_EQ(Profile(end)["Tries"], 3);
 }
 

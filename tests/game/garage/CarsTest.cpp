@@ -131,14 +131,20 @@ TEST(Cars, ARunWithoutSteeringEndsWithinTwentySeconds) {
 }
 
 // Held hard towards the centre or the rim, a car crashes at the infield's kerb, a wall or the
-// rim: it never crosses the hub to the far side, where the chase camera cannot see it.
+// rim: it never crosses the hub to the far side, where the chase camera cannot see it. The key
+// goes down as soon as the run's screen lets the steering in; at 0.4 units a second the rim is
+// about 1.2 s away and the kerb less, well inside the 3 s held (left alone, the car would
+// meet the second wall about 3.9 s after the start).
 TEST(Cars, HoldingEitherArrowNeverTakesTheCarPastTheCentre) {
   for (int idx = 0, count = CarCount(); idx < count; ++idx) {
     for (engine::KeyCode key : {engine::KeyCode::LeftArrow, engine::KeyCode::RightArrow}) {
       testing::CarScene scene(idx);
       scene.game.RunFrames(100);
       scene.TapPlay();
-      scene.game.RunFrames(3);
+      scene.game.RunFrames(1);
+      ASSERT_TRUE(scene.Steer().InputHeldForRun()) << "PLAY holds the steering back";
+      for (int frame = 0; frame < 60 && scene.Steer().InputHeldForRun(); ++frame) scene.game.RunFrames(1);
+      ASSERT_FALSE(scene.Steer().InputHeldForRun()) << "the run's screen never let the steering in";
       scene.game.engine.Input().SetKey(key, true);
       for (int frame = 0; frame < 180 && !scene.Car().IsDead(); ++frame) {
         scene.game.RunFrames(1);
