@@ -17,17 +17,19 @@ const session = SiteAndBrowser();
 test('a touch on PLAY starts a run, and touches on either half steer', async () => {
   const page = await session.browser.newPage();
   await page.setViewport(Screen);
-  // Fixed frames, so that the run begins where a native run's would: the autopilot keeps the car
-  // where it is when PLAY is touched, and from its place on frame 120 the car, unsteered, first
-  // meets an obstacle about 170 frames later.
+  // Every run starts on the same line, whenever PLAY is touched; unsteered, the car first meets a
+  // wall about 3.6 s later.
   await page.goto(GameUrl(session.server.url, { args: HeadlessArgs }));
   await WaitForGame(page);
   const menu = await WaitForDump(page, (d) => d.ui.state === MenuState && d.car.aiEnabled && d.frame >= PlayFrame,
                                  'the main menu, the autopilot driving');
 
   await page.touchscreen.tap(Play.x, Play.y);
-  const run = await WaitForDump(page, (d) => d.ui.state !== MenuState && !d.car.aiEnabled,
-                                'a run after the touch on PLAY');
+  // The steering answers once the run's screen is up: a touch begun before would wait for its
+  // release.
+  const run = await WaitForDump(page, (d) => (d.ui.state === 'Show Tutorial' || d.ui.state === 'Show Score') &&
+                                  !d.car.aiEnabled,
+                                'the run\'s screen after the touch on PLAY');
   assert.equal(run.profile.Tries, menu.profile.Tries + 1, 'the run counts a try');
   assert.equal(run.car.crashed, false);
 
