@@ -37,12 +37,7 @@ struct MenuGame {
 
   // Plays a script whose frames count from now, for `frames` frames.
   void Play(const std::string& script, int frames) {
-    engine::ParsedScript parsed = engine::ParseScript(script);
-    ASSERT_TRUE(parsed.Ok()) << parsed.error->reason;
-    long long now = game.engine.Time().FrameCount();
-    for (engine::ScriptCommand& command : parsed.commands) command.frame += now;
-    game.engine.SetPlatform(
-        std::make_unique<engine::HeadlessPlatform>(engine::ScriptCursor(parsed.commands)));
+    game.ScriptFromNow(script);
     game.RunFrames(frames);
   }
 

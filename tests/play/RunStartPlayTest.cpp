@@ -41,14 +41,7 @@ struct Game {
   }
 
   // From now on the script plays, its frames counted from now.
-  void Script(const std::string& script) {
-    engine::ParsedScript parsed = engine::ParseScript(script);
-    ASSERT_TRUE(parsed.Ok()) << parsed.error->reason;
-    long long now = game.engine.Time().FrameCount();
-    for (engine::ScriptCommand& command : parsed.commands) command.frame += now;
-    game.engine.SetPlatform(
-        std::make_unique<engine::HeadlessPlatform>(engine::ScriptCursor(parsed.commands)));
-  }
+  void Script(const std::string& script) { game.ScriptFromNow(script); }
 
   Global& Root() { return game.Get("/Global").RequireComponent<Global>(); }
   Player& Car() { return *Root().Player(); }

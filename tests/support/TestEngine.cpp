@@ -6,6 +6,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
+#include "engine/platform/headless/HeadlessPlatform.h"
 #include "game/app/GameComponents.h"
 #include "game/app/Global.h"
 
@@ -78,6 +79,14 @@ engine::GameObject& TestEngine::Get(const std::string& path) {
   engine::GameObject* found = engine.World().Find(path);
   if (!found) throw std::runtime_error("no active object \"" + path + "\"");
   return *found;
+}
+
+void TestEngine::ScriptFromNow(const std::string& script) {
+  engine::ParsedScript parsed = engine::ParseScript(script);
+  if (!parsed.Ok()) throw std::invalid_argument("test script: " + parsed.error->reason);
+  long long now = engine.Time().FrameCount();
+  for (engine::ScriptCommand& command : parsed.commands) command.frame += now;
+  engine.SetPlatform(std::make_unique<engine::HeadlessPlatform>(engine::ScriptCursor(parsed.commands)));
 }
 
 }  // namespace whirlix::testing

@@ -62,6 +62,9 @@ class TestEngine {
   // Frames from now on last `seconds` each (the engine still caps them at 0.1 s).
   void SetFrameDuration(float seconds);
   engine::World& World() { return engine.World(); }
+  // From now on a headless platform plays `script`, its frames counted from the current frame;
+  // a script that does not parse throws with its reason.
+  void ScriptFromNow(const std::string& script);
   // The first active object at that path or name; fails the test (throws) when absent.
   engine::GameObject& Get(const std::string& path);
 
