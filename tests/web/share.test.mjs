@@ -68,7 +68,9 @@ test('the share button shares the photo, or downloads it and copies the store ad
     await page.evaluateOnNewDocument(InstallShareStandIn);
     await page.goto(GameUrl(session.server.url, { args: HeadlessArgs, script: ToResults }));
     await WaitForGame(page);
-    await WaitForDump(page, (d) => d.ui.tag === 'Results', 'the results screen', 120000);
+    // The wreck holds the screen for a moment before the results card comes in.
+    await WaitForDump(page, (d) => d.ui.tag === 'Results' && d.objects['/Ui/Results']?.active,
+                      'the results card', 120000);
 
     const cases = [
       { sheet: 'unable', shared: false, downloaded: true },
