@@ -64,9 +64,7 @@ ChaseCamera::Placement ChaseCamera::PlacementFor(float aspect) const {
 
 void ChaseCamera::Start() {
   global = &RequireAt<Global>(World(), "/Global", "ChaseCamera");
-  engine::GameObject* steeringObject = World().FindWithTag("Steering");
-  if (!steeringObject) throw std::logic_error("ChaseCamera: the scene has no object tagged \"Steering\"");
-  steering = &steeringObject->RequireComponent<Steering>();
+  steering = &RequireTagged(World(), "Steering", "ChaseCamera").RequireComponent<Steering>();
   Frame();
 }
 

@@ -17,6 +17,8 @@ void SteeringIndicator::Start() {
     engine::GameObject& top = RequireObject(World(), path.substr(0, split), "SteeringIndicator");
     hiders.emplace_back(split == std::string::npos ? &top : &RequireChild(top, path.substr(split + 1)));
   }
+  hud = World().Find("/Ui");
+  if (hud) hudCamera = &HudCanvas::HudCamera(World());
   Place();
   Show();
 }
@@ -40,12 +42,13 @@ void SteeringIndicator::Show() {
 
 void SteeringIndicator::Place() {
   // Without an active HUD (a test that hides it) there is no corner to keep to.
-  engine::GameObject* hud = World().Find("/Ui");
-  if (!hud || !hud->ActiveInHierarchy()) return;
+  const engine::GameObject* hudObject = hud.Get();
+  const engine::Camera* hudView = hudCamera.Get();
+  if (!hudObject || !hudView || !hudObject->ActiveInHierarchy()) return;
   const engine::Input& input = Engine().Input();
   const int width = input.ScreenWidth(), height = input.ScreenHeight();
   if (width <= 0 || height <= 0) return;
-  const engine::Camera& camera = HudCanvas::HudCamera(World());
+  const engine::Camera& camera = *hudView;
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
   const float halfHeight = camera.OrthographicHalfHeight(aspect);
   const float halfWidth = halfHeight * aspect;

@@ -17,6 +17,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
 
 namespace whirlix {
 
@@ -44,6 +45,9 @@ class SteeringIndicator final : public engine::Component {
   void Show();
 
   std::vector<engine::Ref<engine::GameObject>> hiders;
+  // The HUD ("/Ui") and its camera, found once: the wheel keeps to a corner of their view.
+  engine::Ref<engine::GameObject> hud;
+  engine::Ref<engine::Camera> hudCamera;
   bool shown = true;
 };
 

@@ -16,7 +16,6 @@ void ButtonRestart::OnTapReleased() {
   Ui& ui = RequireAt<Ui>(World(), "/Ui", "ButtonRestart");
   // A late tap while the results are already leaving does nothing, and so does one in the
   // crash's beat, before the card is in: mashing RESTART must not skip the wreck.
-  if (ui.Animator().CurrentStateTag() != "Results") return;
   if (ShownScreen(ui.Animator()) != Screen::Results) return;
   ui.HideResults(false);
   ui.Reset();
