@@ -10,6 +10,14 @@
 //                                program (build/whirlix --headless --script) and prints one CSV
 //                                row per run with the replay's figures:
 //                                driver,car,timing,seed,seconds,tickets,coins,crashed,diverged
+//   whirlix_balance economy [--drivers LIST] [--minutes M] [--seeds N] [--restart SECONDS]
+//                          [--shard I/N]
+//                                sessions from launch with the Roadster (casual: PLAY, then
+//                                RESTART a second after each results card; menu: the menu alone;
+//                                mash: RESTART at once, never steering), each replayed by the
+//                                program; one CSV row per session:
+//                                driver,seed,minutes,runs,coins,coins a minute,minutes to each
+//                                car's price in garage order (-1: not reached),replayed coins
 //   whirlix_balance autopilot [--minutes M]
 //                                every car laps behind the menu for M minutes (20): did it crash?
 //   whirlix_balance summary FILE  the CSV rows of FILE as a table per driver (median, 10th and 90th
@@ -26,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/Resources.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "support/CarScene.h"
@@ -184,6 +193,74 @@ int Runs(const std::map<std::string, std::string>& options) {
   return 0;
 }
 
+// The prices of the cars for coins, in the garage's order: the `coins` of each car's purchase
+// control (templates/Garage/Buy<Car>.json); cars without one are free or come by invitation.
+std::vector<int> CarPrices() {
+  std::vector<int> prices;
+  for (int idx = 0; idx < CarScene::CarCount(); ++idx) {
+    for (const std::filesystem::path& root : engine::Resources::DefaultRoots()) {
+      std::ifstream in(root / "templates" / "Garage" / ("Buy" + CarScene::CarName(idx) + ".json"));
+      if (!in) continue;
+      prices.push_back(nlohmann::json::parse(in)["components"][0]["coins"].get<int>());
+      break;
+    }
+  }
+  return prices;
+}
+
+// Sessions from launch: how soon the coins buy each car, one after the other, in garage order.
+int Economy(const std::map<std::string, std::string>& options) {
+  auto option = [&](const std::string& key, const std::string& fallback) {
+    auto found = options.find(key);
+    return found == options.end() ? fallback : found->second;
+  };
+  const std::vector<std::string> drivers = Split(option("drivers", "casual,menu,mash"));
+  const float minutes = std::stof(option("minutes", "120"));
+  const int seeds = std::stoi(option("seeds", "1"));
+  const float restart = std::stof(option("restart", "1"));
+  auto shard = Split(option("shard", "0/1"), '/');
+  const int shardIdx = std::stoi(shard.at(0)), shardCount = std::stoi(shard.at(1));
+  const std::vector<int> prices = CarPrices();
+  TempDir work;
+  const std::filesystem::path profile = work.Path() / "profile";
+  WriteProfile(profile, 0, 1280, 720);
+  int job = 0;
+  for (const std::string& driver : drivers) {
+    for (int seed = 0; seed < seeds; ++seed, ++job) {
+      if (job % shardCount != shardIdx) continue;
+      SessionPlan plan;
+      plan.driver = driver;
+      plan.minutes = minutes;
+      plan.restartSeconds = restart;
+      plan.seed = static_cast<unsigned>(seed + 1);
+      SessionResult played = PlaySession(plan, profile, work.Path() / "run");
+      const int replayed = ReplaySessionCoins(plan, played, profile, work.Path() / "run");
+      const int gained = played.endCoins - played.startCoins;
+      std::printf("%s,%d,%.0f,%d,%d,%.2f", driver.c_str(), seed, minutes, played.runs, gained,
+                  static_cast<float>(gained) / minutes);
+      int needed = 0;  // the balance buys a car once it reaches the price
+      for (int price : prices) {
+        needed += price;
+        float reached = -1;
+        for (auto [at, balance] : played.coins) {
+          if (balance >= needed) {
+            reached = at;
+            break;
+          }
+        }
+        std::printf(",%.1f", reached);
+      }
+      std::printf(",%d", replayed - played.startCoins);
+      if (std::getenv("WHIRLIX_ECONOMY_TIMELINE")) {
+        for (auto [at, balance] : played.coins) std::printf(" %.1f:%d", at, balance);
+      }
+      std::printf("\n");
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
 float Percentile(std::vector<float> values, float p) {
   std::sort(values.begin(), values.end());
   if (values.empty()) return 0;
@@ -293,6 +370,7 @@ int main(int argc, char** argv) {
   try {
     if (command == "handling") return whirlix::testing::Handling();
     if (command == "runs") return whirlix::testing::Runs(options);
+    if (command == "economy") return whirlix::testing::Economy(options);
     if (command == "autopilot") {
       return whirlix::testing::Autopilot(std::stof(options.contains("minutes") ? options["minutes"] : "20"));
     }

@@ -49,7 +49,7 @@ TEST(Drivers, ARunPlayedInProcessIsTheRunTheProgramReplays) {
     for (const char* name : {"idle", "random", "casual", "skilled"}) {
       SCOPED_TRACE(std::string(name) + " with car " + std::to_string(car));
       auto driver = MakeDriver(name, 5, Width, Height);
-      RunPlan plan{car, 251, 60, Width, Height};
+      RunPlan plan{car, 251, 300, Width, Height};
       PlayedRun played = PlayProgramRun(plan, *driver, work.Path() / ("profile-" + std::to_string(car)),
                                         work.Path() / "run");
       RunResult replayed = ReplayRun(plan, played, work.Path() / ("profile-" + std::to_string(car)),

@@ -68,11 +68,11 @@ TEST(GaragePlay, ACarBoughtAndSelectedIsTheCarOfTheNextStart) {
   fs::path dumps = sandbox.Path() / "dumps";
   fs::create_directories(dumps);
   {
-    // Six coins saved by an earlier session pay for the Mini (five) with one left; the autopilot
-    // keeps to its line, which passes no coin.
+    // Eleven coins saved by an earlier session pay for the Mini (ten) with one left; the
+    // autopilot keeps to its line, which passes no coin.
     fs::create_directories(dataDir);
     testing::ProfileScene stored({"Roadster"}, dataDir);
-    stored.profile->SetCoins(6);
+    stored.profile->SetCoins(11);
     stored.profile->SaveAll();
   }
   fs::path script = sandbox.Path() / "garage.txt";
@@ -87,16 +87,16 @@ TEST(GaragePlay, ACarBoughtAndSelectedIsTheCarOfTheNextStart) {
   EXPECT_EQ(focused["garage"]["focus"], 1);
   EXPECT_EQ(focused["garage"]["cars"][1]["name"], "Mini");
   EXPECT_EQ(focused["garage"]["control"], "Buy");
-  EXPECT_EQ(focused["objects"]["/Ui/Garage/Back/Buy/Count"]["text"], "5") << "the Mini's price";
-  // The six saved, and at most a coin the autopilot happened on: the menu earns next to nothing.
+  EXPECT_EQ(focused["objects"]["/Ui/Garage/Back/Buy/Count"]["text"], "10") << "the Mini's price";
+  // The eleven saved, and at most a coin the autopilot happened on: the menu earns next to nothing.
   const int coins = focused["profile"]["Coins"].get<int>();
-  EXPECT_GE(coins, 6);
-  EXPECT_LE(coins, 7);
+  EXPECT_GE(coins, 11);
+  EXPECT_LE(coins, 12);
   EXPECT_EQ(focused["profile"]["CarLock"], Lock(false, true));
 
   json bought = ReadDump(dumps / "bought.json");
-  EXPECT_EQ(bought["profile"]["Coins"], coins - 5) << "the Mini's price paid";
-  EXPECT_EQ(bought["objects"]["/Ui/Coins/Count"]["text"], std::to_string(coins - 5));
+  EXPECT_EQ(bought["profile"]["Coins"], coins - 10) << "the Mini's price paid";
+  EXPECT_EQ(bought["objects"]["/Ui/Coins/Count"]["text"], std::to_string(coins - 10));
   EXPECT_EQ(bought["profile"]["CarLock"], Lock(false, false));
   EXPECT_EQ(bought["garage"]["control"], "Select");
   EXPECT_EQ(bought["garage"]["model"], "Roadster") << "bought, not yet driven";

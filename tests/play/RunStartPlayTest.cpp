@@ -94,7 +94,7 @@ Ending RunToTheCrash(Game& game, int limit) {
 }
 
 // The same keys at the same frames after the tap: a few taps of either side, then Right held
-// until the car leaves the platform.
+// through the coin in the third wall's doorway until the car leaves the platform.
 std::string Keys(int after) {
   std::string keys;
   auto at = [&](int frame, const char* command) {
@@ -104,7 +104,7 @@ std::string Keys(int after) {
   at(49, "keyup Left");
   at(80, "keydown Right");
   at(86, "keyup Right");
-  at(150, "keydown Right");
+  at(193, "keydown Right");
   return keys;
 }
 

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/animation/Animator.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
@@ -20,6 +22,7 @@
 #include "game/app/Global.h"
 #include "game/driving/Player.h"
 #include "game/driving/Steering.h"
+#include "game/flow/Screens.h"
 #include "game/flow/Ui.h"
 #include "game/profile/SecurePlayerPrefs.h"
 #include "game/profile/UserData.h"
@@ -33,6 +36,7 @@ namespace {
 constexpr float Pi = 3.14159265f;
 constexpr int FramesPerSecond = 60;
 constexpr const char* PlayPath = "/Ui/Menu/Play";
+constexpr const char* RestartPath = "/Ui/Results/Restart";
 
 // Degrees the platform must still turn to bring world point `p` to the car's line (the car
 // sits at (0, 0, -r)): the platform turns +z towards +x, so points ahead lie at positive x.
@@ -372,14 +376,18 @@ int HumanDriver::Plan(engine::Engine& engine, double now) {
 int HumanDriver::Hands(int wanted, long long frame) {
   while (!changes.empty() && changes.front() <= frame - FramesPerSecond) changes.pop_front();
   const long long minHold = static_cast<long long>(std::ceil(limits.minHoldSeconds * FramesPerSecond - 1e-3));
-  // A press from rest is only begun with a change to spare for its release: a press that
-  // cannot be let go in time carries the car past its aim.
-  const int needed = held == 0 && wanted != 0 ? 2 : 1;
-  if (wanted == held || frame - heldSince < minHold ||
-      static_cast<int>(changes.size()) + needed > limits.changesPerSecond) {
+  if (wanted == held || frame - heldSince < minHold) return held;
+  // A press (from rest or a switch from the other key) is only made with a change to spare
+  // for its release: a key that cannot be let go in time carries the car past its aim. Short
+  // of that, a key held is at least let go: no person is stuck holding a key they do not want.
+  const int spare = limits.changesPerSecond - static_cast<int>(changes.size());
+  if (wanted != 0 && spare >= 2) {
+    held = wanted;
+  } else if (held != 0 && spare >= 1) {
+    held = 0;
+  } else {
     return held;
   }
-  held = wanted;
   heldSince = frame;
   changes.push_back(frame);
   return held;
@@ -423,20 +431,34 @@ namespace {
 
 // The program's headless platform, with the driver's hands instead of a script file: fixed
 // 1/60 s frames; a tap pressed in one frame and released in the next; keys applied as a
-// script's keydown and keyup lines are, and written down as such.
+// script's keydown and keyup lines are, and written down as such. With a driver maker it plays
+// a session: after each crash it waits for the results card, lets it stand a while and taps
+// RESTART, and a fresh driver (the same person, a new run) takes the next run.
 class LivePlatform final : public engine::Platform {
  public:
-  LivePlatform(Driver& driver, long long tapFrame) : driver(driver), tapFrame(tapFrame) {}
+  LivePlatform(Driver& driver, long long tapFrame) : driver(&driver), tapFrame(tapFrame) {}
+  LivePlatform(std::function<std::unique_ptr<Driver>()> makeDriver, long long tapFrame, long long restartFrames)
+      : makeDriver(std::move(makeDriver)), tapFrame(tapFrame), restartFrames(restartFrames) {}
 
   void PollEvents(engine::Engine& engine) override {
     engine::Input& input = engine.Input();
     for (engine::Vector2 point : tapsToRelease) input.SetPointer(point, false);
     tapsToRelease.clear();
     const long long frame = engine.Time().FrameCount();
-    if (frame == tapFrame) Tap(engine, frame);
-    if (frame > tapFrame && !driving && RunBegun(engine.World())) driving = true;
-    if (!driving) return;
-    const int key = driver.Key(engine, frame);
+    engine::World& world = engine.World();
+    if (frame == tapFrame) Tap(engine, frame, PlayPath);
+    if (makeDriver) Restarts(engine, frame);
+    Player* car = CarOf(world);
+    if (!driving && frame > tapFrame && frame > restartTapped && RunBegun(world) && car && !car->IsDead()) {
+      driving = true;
+      ++runs;
+      if (makeDriver) {
+        owned = makeDriver();
+        driver = owned.get();
+      }
+    }
+    if (driving && car && car->IsDead()) driving = false;
+    const int key = driving ? driver->Key(engine, frame) : 0;  // a crash: the hands let go
     if (key == held) return;
     if (held != 0) Keys(engine, frame, held, false);
     if (key != 0) Keys(engine, frame, key, true);
@@ -448,17 +470,33 @@ class LivePlatform final : public engine::Platform {
 
   std::ostringstream script;
   bool driving = false;
+  int runs = 0;
 
  private:
-  void Tap(engine::Engine& engine, long long frame) {
-    engine::GameObject* target = engine.World().Find(PlayPath);
+  // Once the results card is in, RESTART after `restartFrames`.
+  void Restarts(engine::Engine& engine, long long frame) {
+    engine::GameObject* ui = engine.World().Find("/Ui");
+    auto* screens = ui ? ui->GetComponent<engine::Animator>() : nullptr;
+    const bool results = screens && ShownScreen(*screens) == Screen::Results;
+    if (!results) {
+      resultsSince = -1;
+      return;
+    }
+    if (resultsSince < 0) resultsSince = frame;
+    if (frame == resultsSince + restartFrames) {
+      Tap(engine, frame, RestartPath);
+      restartTapped = frame;
+    }
+  }
+  void Tap(engine::Engine& engine, long long frame, const char* path) {
+    engine::GameObject* target = engine.World().Find(path);
     engine::TapRouter* router = engine.GetModule<engine::TapRouter>();
     std::optional<engine::Vector2> point = target && router ? router->TapPointOf(engine, *target) : std::nullopt;
-    if (!point) throw std::runtime_error("no PLAY control to tap at frame " + std::to_string(frame));
+    if (!point) throw std::runtime_error(std::string("no ") + path + " to tap at frame " + std::to_string(frame));
     engine.Input().ReportDevice(engine::InputDevice::Mouse);
     engine.Input().SetPointer(*point, true);
     tapsToRelease.push_back(*point);
-    script << frame << " tap " << PlayPath << "\n";
+    script << frame << " tap " << path << "\n";
   }
   void Keys(engine::Engine& engine, long long frame, int key, bool down) {
     if (down) engine.Input().ReportDevice(engine::InputDevice::Keyboard);
@@ -466,8 +504,12 @@ class LivePlatform final : public engine::Platform {
     script << frame << (down ? " keydown " : " keyup ") << (key < 0 ? "Left" : "Right") << "\n";
   }
 
-  Driver& driver;
+  Driver* driver = nullptr;
+  std::function<std::unique_ptr<Driver>()> makeDriver;
+  std::unique_ptr<Driver> owned;
   long long tapFrame;
+  long long restartFrames = 0;
+  long long resultsSince = -1, restartTapped = -1;
   std::vector<engine::Vector2> tapsToRelease;
   int held = 0;
 };
@@ -537,6 +579,17 @@ PlayedRun PlayProgramRun(const RunPlan& plan, Driver& driver, const fs::path& pr
   result.seconds = static_cast<float>(result.endFrame + 1 - result.tapFrame) / FramesPerSecond;
   result.tickets = TicketsOf(engine->World());
   result.coins = CoinsOf(engine->World()) - startCoins;
+  // WHIRLIX_BOT_CRASHES=1: where on the platform each run ended (the track's own angles, as
+  // tools/track/make_track.py lays them out), to find the places that end runs.
+  if (std::getenv("WHIRLIX_BOT_CRASHES") != nullptr && result.crashed) {
+    engine::GameObject* deck = engine->World().FindWithTag("Platform");
+    Player* car = CarOf(engine->World());
+    if (deck && car) {
+      engine::Vector3 local = deck->Transform().InverseTransformPoint(car->Transform().Position());
+      std::fprintf(stderr, "crash: %d tickets, %.1f s, at %.0f degrees, radius %.3f\n", result.tickets,
+                   result.seconds, std::atan2(local.x, local.z) * 180 / Pi, std::hypot(local.x, local.z));
+    }
+  }
   // The replay's evidence: the profile before the tap, the frame before the end and the end.
   platform.script << result.tapFrame - 1 << " dump start.json\n"
                   << result.endFrame - 1 << " dump before.json\n"
@@ -569,6 +622,50 @@ RunResult ReplayRun(const RunPlan& plan, const PlayedRun& played, const fs::path
   result.coins = end["profile"]["Coins"].get<int>() - start["profile"]["Coins"].get<int>();
   if (end["garage"]["model"].get<std::string>() != CarScene::CarName(plan.car)) result.endFrame = -2;
   return result;
+}
+
+SessionResult PlaySession(const SessionPlan& plan, const fs::path& profile, const fs::path& work) {
+  const fs::path dataDir = work / "session";
+  CopyFolder(profile, dataDir);
+  auto engine = ProgramEngine(dataDir, plan.width, plan.height);
+  const bool menuOnly = plan.driver == "menu";
+  const std::string driverName = plan.driver == "mash" ? "idle" : plan.driver;
+  unsigned run = 0;
+  auto makeDriver = [&] { return MakeDriver(driverName, plan.seed * 7919 + run++, plan.width, plan.height); };
+  auto owned = std::make_unique<LivePlatform>(makeDriver, menuOnly ? -1 : plan.playFrame,
+                                              static_cast<long long>(plan.restartSeconds * FramesPerSecond));
+  LivePlatform& platform = *owned;
+  engine->SetPlatform(std::move(owned));
+  engine->LoadSceneNow("Splash");
+  SessionResult result;
+  const long long frames = static_cast<long long>(plan.minutes * 60 * FramesPerSecond);
+  int coins = -1;
+  for (long long frame = 0; frame < frames; ++frame) {
+    engine->RunFrame();
+    const int now = CoinsOf(engine->World());
+    if (coins < 0) result.startCoins = now;
+    if (now != coins) result.coins.push_back({static_cast<float>(frame + 1) / FramesPerSecond / 60, now});
+    coins = now;
+  }
+  result.endCoins = coins;
+  result.runs = platform.runs;
+  platform.script << frames - 1 << " dump end.json\n" << frames << " quit\n";
+  result.script = platform.script.str();
+  return result;
+}
+
+int ReplaySessionCoins(const SessionPlan& plan, const SessionResult& played, const fs::path& profile,
+                       const fs::path& work) {
+  const fs::path dataDir = work / "replayed", scripts = work / "replay";
+  CopyFolder(profile, dataDir);
+  fs::create_directories(scripts);
+  WriteFile(scripts / "session.txt", played.script);
+  Finished finished = RunWhirlix(work / "program",
+                                 {"--headless", "--data-dir", dataDir.string(), "--window",
+                                  std::to_string(plan.width) + "x" + std::to_string(plan.height), "--script",
+                                  (scripts / "session.txt").string()});
+  if (finished.exitCode != 0) throw std::runtime_error("the replay failed: " + finished.Describe());
+  return ReadDump(scripts / "end.json")["profile"]["Coins"].get<int>();
 }
 
 KeyTiming MeasureKeys(const std::string& script) {

@@ -166,6 +166,34 @@ PlayedRun PlayProgramRun(const RunPlan& plan, Driver& driver, const std::filesys
 RunResult ReplayRun(const RunPlan& plan, const PlayedRun& played, const std::filesystem::path& profile,
                     const std::filesystem::path& work);
 
+// A session at the game, from launch: the player taps PLAY once the menu is up and, after each
+// crash, RESTART once the results card has stood `restartSeconds`; a fresh driver of the same
+// kind takes each run. "menu" never taps PLAY (the autopilot drives behind the menu); "mash"
+// restarts without ever steering.
+struct SessionPlan {
+  int car = 0;
+  float minutes = 10;
+  std::string driver = "casual";
+  float restartSeconds = 1.0f;
+  unsigned seed = 1;
+  int width = 1280, height = 720;
+  long long playFrame = 240;
+};
+
+struct SessionResult {
+  std::vector<std::pair<float, int>> coins;  // (minutes since launch, balance) at each change
+  int startCoins = 0, endCoins = 0;
+  int runs = 0;
+  std::string script;                        // the taps and keys, as a --script file
+};
+
+// Plays a session in process, on a copy of the profile folder `profile`, in `work`.
+SessionResult PlaySession(const SessionPlan& plan, const std::filesystem::path& profile,
+                          const std::filesystem::path& work);
+// The coin balance at the end of the same session replayed by build/whirlix from its script.
+int ReplaySessionCoins(const SessionPlan& plan, const SessionResult& played, const std::filesystem::path& profile,
+                       const std::filesystem::path& work);
+
 struct CarScene;
 // The in-process scene of the tests (CarScene): waits `playFrame` frames behind the menu, taps
 // PLAY and lets `driver` play until the crash or `limitSeconds` of the run.

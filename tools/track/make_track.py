@@ -33,9 +33,9 @@ import sys
 # [(tickets, width), ...], widest first.
 ROWS = [
     (-165, 0.55, [(0, 0.36), (8, 0.30), (20, 0.26)]),
-    (75, 0.63, [(0, 0.36), (8, 0.30), (20, 0.26)]),
+    (75, 0.65, [(0, 0.36), (8, 0.30), (20, 0.26)]),
     (-15, 0.79, [(0, 0.32), (8, 0.28), (20, 0.25)]),
-    (-105, 0.58, [(0, 0.32), (8, 0.28), (20, 0.25)]),
+    (-105, 0.64, [(0, 0.32), (8, 0.28), (20, 0.25)]),
 ]
 # The widest doorway: the gate template's checkpoint, finish line, posts and radar are sized to
 # it; the narrower stages add barriers inside its posts.
@@ -47,28 +47,20 @@ WALL_OUTER = 0.995
 BLOCK_LENGTH = 0.06
 # Loose obstacles: (tickets, template, tag, angle, radius). Tickets 0: on the track from the start.
 LOOSE = [
-    (0, "Track/Drum", "MetalMade", 135, 0.86),
+    (0, "Track/Drum", "MetalMade", 135, 0.87),
     (0, "Track/Drum", "MetalMade", -60, 0.38),
-    (4, "Track/Cone", "Obstacle", 30, 0.90),
+    (4, "Track/Cone", "Obstacle", 30, 0.91),
     (4, "Track/Barrel", "Obstacle", -135, 0.36),
-    (12, "Track/Barrel", "Obstacle", 150, 0.44),
-    (12, "Track/Cone", "Obstacle", 30, 0.49),
+    (12, "Track/Barrel", "Obstacle", 120, 0.43),
+    (12, "Track/Cone", "Obstacle", 30, 0.50),
     (12, "Track/Drum", "MetalMade", -60, 0.93),
-    (28, "Track/Cone", "Obstacle", -135, 0.53),
-    (28, "Track/Barrel", "Obstacle", 110, 0.76),
-    (28, "Track/Cone", "Obstacle", -58, 0.84),
 ]
-# Coins that come back every tenth try: in the doorways of the later rows, off the middle of the
-# doorway the autopilot threads, so a run that steers takes them and the menu takes few.
-COINS = [
-    (75, 0.73), (-15, 0.69), (-105, 0.47), (-165, 0.65),
-    (30, 0.60), (-60, 0.76), (-135, 0.63), (135, 0.46),
-]
+# Coins that come back every tenth try (and with the scene at each launch): three, off the middle
+# of the doorways the autopilot threads, so a run that steers takes them and the menu takes few.
+COINS = [(75, 0.73), (-15, 0.69), (-135, 0.63)]
 # Bonus coins, back in every run that reaches their stage: (tickets, angle, radius), on the
-# risky lines (by a post, between obstacles).
-BONUS = [
-    (4, 70, 0.52), (8, -20, 0.90), (12, 130, 0.67), (20, -100, 0.39), (28, 35, 0.80),
-]
+# risky lines (far off the line between two doorways, by the kerb).
+BONUS = [(12, 130, 0.76), (40, -105, 0.64), (70, 75, 0.65)]
 
 
 def at(angle, radius, y=0.0):
