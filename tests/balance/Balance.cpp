@@ -18,6 +18,12 @@
 //                                program; one CSV row per session:
 //                                driver,seed,minutes,runs,coins,coins a minute,minutes to each
 //                                car's price in garage order (-1: not reached),replayed coins
+//   whirlix_balance hands DIR     the hands behind the runs whose scripts `runs --keep DIR` left
+//                                there: shortest key state and press, mean press, most changes in
+//                                any second, changes a second
+//   whirlix_balance economy-summary FILE
+//                                those rows as a table per player: coins a minute, minutes to the
+//                                first car and to every car
 //   whirlix_balance autopilot [--minutes M]
 //                                every car laps behind the menu for M minutes (20): did it crash?
 //   whirlix_balance summary FILE  the CSV rows of FILE as a table per driver (median, 10th and 90th
@@ -340,19 +346,120 @@ int Summary(const std::string& file) {
   }
   std::printf("- no run reaches the limit: %s (%d not ended)\n", unfinished == 0 ? "met" : "missed", unfinished);
   std::printf("- replays that diverged from the run played: %d (target 0: %s)\n", diverged, diverged == 0 ? "met" : "missed");
-  const char* steps[] = {"idle", "random", "novice", "casual", "skilled"};
+  // The steps of skill; random presses are none, so random is set beside the car left alone.
+  const char* steps[] = {"idle", "novice", "casual", "skilled"};
   bool longer = true, more = true;
-  std::string chain;
   for (std::size_t i = 1; i < std::size(steps); ++i) {
     if (!byDriver.contains(steps[i - 1]) || !byDriver.contains(steps[i])) continue;
     longer = longer && Percentile(byDriver[steps[i]].seconds, 0.5f) > Percentile(byDriver[steps[i - 1]].seconds, 0.5f);
     more = more && Percentile(byDriver[steps[i]].tickets, 0.5f) > Percentile(byDriver[steps[i - 1]].tickets, 0.5f);
   }
-  std::printf("- longer runs at every step of skill (medians): %s\n", longer ? "met" : "missed");
-  std::printf("- more tickets at every step of skill (medians): %s\n", more ? "met" : "missed");
+  std::printf("- longer runs at every step of skill, idle to skilled (medians): %s\n", longer ? "met" : "missed");
+  std::printf("- more tickets at every step of skill, idle to skilled (medians): %s\n", more ? "met" : "missed");
+  if (byDriver.contains("idle") && byDriver.contains("random")) {
+    std::printf("- random presses against none (medians): %.1f s against %.1f s, %.0f tickets against %.0f\n",
+                Percentile(byDriver["random"].seconds, 0.5f), Percentile(byDriver["idle"].seconds, 0.5f),
+                Percentile(byDriver["random"].tickets, 0.5f), Percentile(byDriver["idle"].tickets, 0.5f));
+  }
   if (!carOrder.empty()) {
     std::printf("\nThe casual driver, per car:\n\n");
     PrintTable(carOrder, casualByCar, "car");
+  }
+  return 0;
+}
+
+// The hands behind the runs, read from the scripts `runs --keep DIR` left (DRIVER-CAR-...txt):
+// per driver the shortest key state and press, the mean press, the most changes in any second
+// and the changes a second over all the runs' time from PLAY to the end.
+int Hands(const std::string& folder) {
+  struct Totals {
+    int runs = 0, shortestState = 1 << 30, shortestPress = 1 << 30, presses = 0, pressFrames = 0, most = 0;
+    long long changes = 0, span = 0;
+  };
+  std::vector<std::string> order;
+  std::map<std::string, Totals> byDriver;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    const std::string name = file.stem().string();
+    const std::string driver = name.substr(0, name.find('-'));
+    if (!byDriver.contains(driver)) order.push_back(driver);
+    Totals& t = byDriver[driver];
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    KeyTiming keys = MeasureKeys(text.str());
+    ++t.runs;
+    t.shortestState = std::min(t.shortestState, keys.shortestState);
+    t.shortestPress = std::min(t.shortestPress, keys.shortestPress);
+    t.presses += keys.presses;
+    t.pressFrames += keys.pressFrames;
+    t.most = std::max(t.most, keys.mostChangesInASecond);
+    t.changes += keys.changes;
+    t.span += keys.span;
+  }
+  // The drivers from the least skilled up, then any other (a probe) by name.
+  const std::vector<std::string> rank = {"idle", "random", "novice", "casual", "skilled"};
+  auto place = [&](const std::string& d) { return std::find(rank.begin(), rank.end(), d) - rank.begin(); };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const std::string& a, const std::string& b) { return place(a) < place(b); });
+  auto ms = [](int frames) {
+    return frames == 1 << 30 ? std::string("-") : std::to_string(static_cast<int>(std::lround(frames * 1000.0 / 60)));
+  };
+  std::printf("| driver | runs | shortest key state (ms) | shortest press (ms) | mean press (ms) | most changes in any 1 s | changes a second, mean over the runs |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  for (const std::string& driver : order) {
+    const Totals& t = byDriver[driver];
+    std::printf("| %s | %d | %s | %s | %s | %d | %.2f |\n", driver.c_str(), t.runs, ms(t.shortestState).c_str(),
+                ms(t.shortestPress).c_str(), t.presses ? ms(t.pressFrames / t.presses).c_str() : "-", t.most,
+                t.span ? static_cast<double>(t.changes) * 60 / static_cast<double>(t.span) : 0.0);
+  }
+  return 0;
+}
+
+// The economy rows of FILE (from `economy`) as a table per driver: coins a minute, and how soon
+// the first car and every car are bought, with the sessions' spread.
+int EconomySummary(const std::string& file) {
+  std::ifstream in(file);
+  if (!in) {
+    std::fprintf(stderr, "whirlix_balance: cannot read %s\n", file.c_str());
+    return 1;
+  }
+  struct Sessions {
+    std::vector<float> runs, perMinute, first, every;
+    int unreached = 0, diverged = 0;
+    float minutes = 0;
+  };
+  std::vector<std::string> order;
+  std::map<std::string, Sessions> byDriver;
+  for (std::string line; std::getline(in, line);) {
+    auto cells = Split(line);
+    if (cells.size() < 8) continue;
+    if (!byDriver.contains(cells[0])) order.push_back(cells[0]);
+    Sessions& s = byDriver[cells[0]];
+    s.minutes = std::stof(cells[2]);
+    s.runs.push_back(std::stof(cells[3]));
+    s.perMinute.push_back(std::stof(cells[5]));
+    const float first = std::stof(cells[6]), every = std::stof(cells[cells.size() - 2]);
+    if (first >= 0) s.first.push_back(first);
+    if (every >= 0) s.every.push_back(every);
+    else ++s.unreached;
+    if (cells[4] != cells.back()) ++s.diverged;
+  }
+  auto spread = [](const std::vector<float>& v) {
+    char text[64];
+    if (v.empty()) return std::string("-");
+    std::snprintf(text, sizeof text, "%.1f (%.1f-%.1f)", Percentile(v, 0.5f), Percentile(v, 0), Percentile(v, 1));
+    return std::string(text);
+  };
+  std::printf("| player | sessions | minutes | runs a session | coins a minute | first car (min) | every car (min) | every car not reached | replays that differ |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+  for (const std::string& name : order) {
+    Sessions& s = byDriver[name];
+    std::printf("| %s | %zu | %.0f | %.0f | %.2f | %s | %s | %d | %d |\n", name.c_str(), s.runs.size(), s.minutes,
+                Percentile(s.runs, 0.5f), Percentile(s.perMinute, 0.5f), spread(s.first).c_str(),
+                spread(s.every).c_str(), s.unreached, s.diverged);
   }
   return 0;
 }
@@ -371,6 +478,8 @@ int main(int argc, char** argv) {
     if (command == "handling") return whirlix::testing::Handling();
     if (command == "runs") return whirlix::testing::Runs(options);
     if (command == "economy") return whirlix::testing::Economy(options);
+    if (command == "hands" && argc > 2) return whirlix::testing::Hands(argv[2]);
+    if (command == "economy-summary" && argc > 2) return whirlix::testing::EconomySummary(argv[2]);
     if (command == "autopilot") {
       return whirlix::testing::Autopilot(std::stof(options.contains("minutes") ? options["minutes"] : "20"));
     }
@@ -379,6 +488,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "whirlix_balance: %s\n", error.what());
     return 1;
   }
-  std::fprintf(stderr, "usage: whirlix_balance handling | runs [options] | summary FILE\n");
+  std::fprintf(stderr, "usage: whirlix_balance handling | runs [options] | summary FILE | economy [options] | "
+                       "economy-summary FILE | autopilot [--minutes M]\n");
   return 2;
 }

@@ -63,5 +63,19 @@ TEST(Drivers, ARunPlayedInProcessIsTheRunTheProgramReplays) {
   }
 }
 
+// The economy's figures are the program's too: a session of runs, each after a RESTART, played
+// in process and replayed by build/whirlix from its one script, ends with the same coins.
+TEST(Drivers, ASessionOfRestartsIsTheSessionTheProgramReplays) {
+  TempDir work;
+  WriteProfile(work.Path() / "profile", 0, Width, Height);
+  SessionPlan plan;
+  plan.minutes = 2;
+  SessionResult played = PlaySession(plan, work.Path() / "profile", work.Path() / "run");
+  EXPECT_GE(played.runs, 3) << "RESTART was tapped after each crash";
+  EXPECT_GT(played.endCoins, played.startCoins) << "a casual driver takes the doorways' coins";
+  EXPECT_EQ(ReplaySessionCoins(plan, played, work.Path() / "profile", work.Path() / "run"), played.endCoins)
+      << played.script;
+}
+
 }  // namespace
 }  // namespace whirlix::testing

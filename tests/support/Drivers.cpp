@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -672,15 +673,26 @@ KeyTiming MeasureKeys(const std::string& script) {
   KeyTiming timing;
   std::istringstream in(script);
   std::vector<long long> changeFrames;
-  int down = 0;  // keys held
-  long long lastFrame = -1;
+  std::map<std::string, long long> pressedAt;  // key name: frame of its keydown
+  long long lastFrame = -1, firstTap = -1;
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
     long long frame = 0;
-    std::string command;
+    std::string command, key;
     if (!(words >> frame >> command)) continue;
+    if (command == "tap" && firstTap < 0) firstTap = frame;
+    if (command == "quit" && firstTap >= 0) timing.span = frame - firstTap;
     if (command != "keydown" && command != "keyup") continue;
-    down += command == "keydown" ? 1 : -1;
+    words >> key;
+    if (command == "keydown") {
+      pressedAt[key] = frame;
+    } else if (pressedAt.contains(key)) {
+      const int length = static_cast<int>(frame - pressedAt[key]);
+      timing.shortestPress = std::min(timing.shortestPress, length);
+      ++timing.presses;
+      timing.pressFrames += length;
+      pressedAt.erase(key);
+    }
     // A switch (keyup and keydown on one frame) is one change.
     if (frame != lastFrame) changeFrames.push_back(frame);
     lastFrame = frame;

@@ -203,8 +203,11 @@ RunResult PlayRun(CarScene& scene, Driver& driver, int playFrame, float limitSec
 // from its keydown/keyup lines.
 struct KeyTiming {
   int shortestState = 1 << 30;   // frames, between changes (the last, open state not counted)
+  int shortestPress = 1 << 30;   // frames from a key's keydown to its keyup
+  int presses = 0, pressFrames = 0;
   int mostChangesInASecond = 0;  // in any 60 frames
   int changes = 0;
+  long long span = 0;            // frames from the first tap to the quit
 };
 KeyTiming MeasureKeys(const std::string& script);
 
