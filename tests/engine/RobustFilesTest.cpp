@@ -20,13 +20,17 @@
 #include <optional>
 #include <string>
 
+#include "engine/assets/AssetError.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Config.h"
 #include "engine/core/CrashReport.h"
 #include "engine/core/JsonRead.h"
 #include "engine/core/Log.h"
 #include "engine/core/Worker.h"
+#include "engine/platform/DeviceBridge.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/TextLayout.h"
 #include "engine/services/LocalGamesService.h"
 #include "engine/storage/FileOps.h"
 #include "support/Program.h"
@@ -69,6 +73,9 @@ TEST(RobustFiles, AFifoNeverBlocksAReadOrAWrite) {
        }},
       {"window.json", [&] { EXPECT_FALSE(engine::LoadWindowPlacement(fifo).has_value()); }},
       {"a JSON file", [&] { EXPECT_FALSE(engine::ReadJsonFile(fifo).Ok()); }},
+      {"a sound", [&] { EXPECT_THROW(engine::LoadWavClip(fifo, "tick"), engine::AssetError); }},
+      {"a font", [&] { EXPECT_THROW(engine::Font font(fifo, {}), std::runtime_error); }},
+
       {"a dump into a FIFO no one reads",
        [&] {
          std::string error = engine::WriteOutputFile(fifo, "{}");
@@ -79,6 +86,14 @@ TEST(RobustFiles, AFifoNeverBlocksAReadOrAWrite) {
     SCOPED_TRACE(c.name);
     WithoutHanging(fifo, c.step);
   }
+  // A FIFO where the device id is kept is moved aside and a new id made.
+  const fs::path data = folder.Path() / "data";
+  fs::create_directories(data);
+  ASSERT_EQ(::mkfifo((data / "device-id").c_str(), 0600), 0);
+  WithoutHanging(data / "device-id", [&] {
+    testing::TestEngine game({}, {}, data);
+    EXPECT_TRUE(engine::DeviceBridge::Of(game.engine).UniqueDeviceId().has_value());
+  });
   // A reader at the other end: the write is still refused, not streamed into it.
   int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
