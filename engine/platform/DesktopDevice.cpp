@@ -103,8 +103,9 @@ void DesktopDevice::ShareImage(std::string_view subject, std::string_view text,
                          LogField("chooser", ChooserTitle));
   if (!engine.Platform()) return;
   if (engine.Platform()->SetClipboardText(text)) Log::Info("share", "the text is on the clipboard");
-  // The game hands the system web and mail addresses only (IsOpenableAddress), never a file:
-  // the photo stays where the line above names it.
+  // The photo the game has just written is shown in the system's viewer (headless platforms
+  // show nothing); addresses from settings and links go through OpenURL's rules instead.
+  engine.Platform()->ShowOwnFile(std::filesystem::path(absoluteName));
 }
 
 std::optional<std::string> DesktopDevice::UniqueDeviceId() {

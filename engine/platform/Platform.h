@@ -2,6 +2,7 @@
 // Platform: the seam between the frame loop and what runs it — a desktop window, a headless
 // script, a phone. One implementation per folder (platform/headless, platform/sdl, ...).
 
+#include <filesystem>
 #include <string_view>
 
 namespace engine {
@@ -23,6 +24,9 @@ class Platform {
   // Opens a web or mail address with the system's handler. Only what IsOpenableAddress allows;
   // an implementation refuses the rest itself too (with a log line), whoever calls it.
   virtual void OpenURL(std::string_view url) = 0;
+  // Shows a file the game itself has just written (the shared photo) in the system's viewer,
+  // where there is one. Never an address from a setting or a link: those go to OpenURL.
+  virtual void ShowOwnFile(const std::filesystem::path& /*file*/) {}
   // Puts text on the system clipboard; answers false where there is none (headless runs).
   virtual bool SetClipboardText(std::string_view /*text*/) { return false; }
   // True when frames run on a fixed clock (headless runs), so they are reproducible.

@@ -20,6 +20,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/JsonRead.h"
 #include "engine/core/Log.h"
+#include "engine/platform/DeviceBridge.h"
 #include "engine/platform/sdl/WindowManager.h"
 #include "engine/storage/FileOps.h"
 
@@ -596,6 +597,16 @@ void SdlPlatform::OpenURL(std::string_view url) {
   }
   if (SDL_OpenURL(std::string(url).c_str()) != 0)
     Log::Warning("window", "cannot open " + std::string(url) + ": " + SDL_GetError());
+}
+
+void SdlPlatform::ShowOwnFile(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) {
+    Log::Warning("window", "not showing " + file.string() + ": it is not a regular file");
+    return;
+  }
+  const std::string uri = FileUri(std::filesystem::absolute(file, error).string());
+  if (SDL_OpenURL(uri.c_str()) != 0) Log::Warning("window", "cannot show " + uri + ": " + SDL_GetError());
 }
 
 bool SdlPlatform::SetClipboardText(std::string_view text) {
