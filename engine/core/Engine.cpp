@@ -161,7 +161,7 @@ void Engine::RunPausedFrame() {
   // dumps are still written.
   time.deltaTime = 0;
   taps.clear();
-  if (redrawRequested || !platform || platform->FixedFrames()) RenderIfVisible();
+  if (redrawRequested || !platform || !platform->KeepsStillPicture()) RenderIfVisible();
   // Work handed over goes on while paused, as a thread's would; its answers wait for the resume.
   RunWorkBetweenFrames();
   if (platform) platform->EndFrame(*this);

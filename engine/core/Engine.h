@@ -115,10 +115,10 @@ class Engine {
   bool ApplicationPaused() const { return applicationPaused; }
   bool GamePaused() const { return gamePaused; }
 
-  // A paused frame draws only when asked to (the window was uncovered or resized, the pause
-  // screen changed), so a still picture costs nothing; a running frame always draws. Platforms
-  // of fixed frames (headless, offscreen) draw every frame, paused or not: a script may take a
-  // screenshot of any of them.
+  // On a platform that keeps its last picture (the desktop window, Platform::KeepsStillPicture)
+  // a paused frame draws only when asked to (the window was uncovered or resized, the pause
+  // screen changed, a script takes a screenshot), so a still picture costs nothing; a running
+  // frame always draws. Elsewhere (headless, offscreen, the browser) every frame draws.
   void RequestRedraw() { redrawRequested = true; }
   // The current frame was drawn (the platform shows it only then).
   bool FrameDrawn() const { return frameDrawn; }

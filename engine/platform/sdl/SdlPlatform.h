@@ -78,6 +78,9 @@ class SdlPlatform final : public Platform {
   std::string ClipboardText() const;
   bool FixedFrames() const override { return false; }
   bool Visible() const override;
+  // The window keeps its picture: a paused window draws only on an expose, a resize or the
+  // game's asking.
+  bool KeepsStillPicture() const override { return true; }
 
   bool Fullscreen() const;
   void SetFullscreen(bool fullscreen);
