@@ -9,6 +9,7 @@
 // frames after PLAY (tapped at 100).
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <string>
 #include <vector>
@@ -102,6 +103,50 @@ TEST(RunPausePlay, AFocusLossPausesARunUntilTheFocusComesBackAndEscapePausesToo)
   EXPECT_EQ(escaped["pause"]["state"], "held");
   EXPECT_EQ(escaped["ui"]["state"], "Show Tutorial") << "Escape in a run leaves nothing";
   EXPECT_EQ(testing::ReadDump(scratch.Path() / "again.json")["pause"]["state"], "countdown");
+}
+
+// The PAUSED screen drawn: its red band over the middle of the picture, at a landscape window's
+// size and a portrait phone's. Counted: the band's red pixels in the middle of the screen, paused
+// and not, at the same moment of the same run (the track's kerbs have a few of that red: about
+// 2000 pixels running against 31000 and 43000 paused, as measured).
+TEST(RunPausePlay, ThePausedScreenShowsInTheMiddleOfLandscapeAndPortraitScreens) {
+  struct Size {
+    int width, height;
+  };
+  for (Size size : {Size{1280, 720}, Size{1080, 2340}}) {
+    const std::string window = std::to_string(size.width) + "x" + std::to_string(size.height);
+    SCOPED_TRACE(window);
+    int red[2] = {0, 0};  // running, paused
+    for (int paused = 0; paused < 2; ++paused) {
+      testing::TempDir scratch;
+      const auto shot = scratch.Path() / "shot.png";
+      testing::WriteFile(scratch.Path() / "script.txt",
+                         std::string("100 tap /Ui/Menu/Play\n") +
+                             (paused ? "200 keydown P\n201 keyup P\n" : ""));
+      auto run = testing::RunWhirlix(
+          scratch.Path(), {"--render-offscreen", "--window", window, "--data-dir",
+                           (scratch.Path() / "data").string(), "--script",
+                           (scratch.Path() / "script.txt").string(), "--frames", "210",
+                           "--screenshot", shot.string()});
+      if (run.exitCode == 1 && run.errors.find("--render-offscreen") != std::string::npos)
+        GTEST_SKIP() << "no OpenGL here: " << run.errors;
+      ASSERT_EQ(run.exitCode, 0) << run.Describe();
+      int w = 0, h = 0, channels = 0;
+      unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 4);
+      ASSERT_NE(pixels, nullptr);
+      // The band's red, #E23A45, in the middle three fifths across and two fifths down.
+      for (int y = h * 3 / 10; y < h * 7 / 10; ++y) {
+        for (int x = w / 5; x < w * 4 / 5; ++x) {
+          const unsigned char* p = pixels + (std::size_t(y) * w + x) * 4;
+          red[paused] += std::abs(p[0] - 0xE2) < 14 && std::abs(p[1] - 0x3A) < 14 &&
+                         std::abs(p[2] - 0x45) < 14;
+        }
+      }
+      stbi_image_free(pixels);
+    }
+    EXPECT_GT(red[1], 15000) << "the band of the PAUSED screen";
+    EXPECT_LT(red[0] * 5, red[1]) << "running: " << red[0] << ", paused: " << red[1];
+  }
 }
 
 }  // namespace
