@@ -166,6 +166,15 @@ TEST_F(SdlPlatformTest, WindowEventsPauseResumeAndQuit) {
     EXPECT_EQ(game->Paused(), c.paused);
     EXPECT_EQ(platform->Visible(), c.visible);
   }
+  // The game's own pause (a player's) outlasts the focus going and coming back.
+  game->SetGamePaused(true);
+  for (const char* event : {"focus-lost", "focus-gained", "exposed"}) {
+    platform->PushWindowEvent(event);
+    Poll();
+    EXPECT_TRUE(game->Paused()) << event;
+  }
+  game->SetGamePaused(false);
+  EXPECT_FALSE(game->Paused());
   EXPECT_FALSE(game->QuitRequested());
   platform->PushWindowEvent("close");
   Poll();
