@@ -24,8 +24,8 @@ enum class KeyCode { None, LeftArrow, RightArrow, UpArrow, DownArrow, Escape, Re
 // clang-format on
 // Pause is the keyboard's Pause key and a gamepad's Start button.
 
-// "Left", "Right", "Up", "Down", "Escape", "Return", "Space", "Tab", "Shift", "Pause" or a single letter
-// (any case) as scripts write them; KeyCode::None for anything else.
+// "Left", "Right", "Up", "Down", "Escape", "Return", "Space", "Tab", "Shift", "Pause" or a
+// single letter (any case) as scripts write them; KeyCode::None for anything else.
 KeyCode KeyFromName(std::string_view name);
 // The name KeyFromName reads for the key ("Left", "Space", "A"); "F11", "F12" and "None" for
 // the keys it does not read.

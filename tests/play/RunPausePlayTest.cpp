@@ -2,8 +2,8 @@
 // P pauses a run and shows the PAUSED screen; the focus going and coming back (the script's
 // pause and resume) does not lift it; P again counts 3, 2, 1 (0.6 s, 36 frames each) with the
 // run still standing, and only then does the run go on. A pause made by the focus loss alone is
-// lifted by the focus coming back, through the same countdown. Escape pauses a run too, and P
-// on the main menu does nothing.
+// lifted by the focus coming back, through the same countdown. Escape pauses a run too, the
+// Pause key (a pad's Start) goes on, and P on the main menu does nothing.
 //
 // Timings the script leans on: the main menu is up from frame 61, a run's screen about 15
 // frames after PLAY (tapped at 100).
@@ -83,16 +83,16 @@ TEST(RunPausePlay, PKeepsARunPausedThroughFocusChangesAndGoesOnAfterTheCountdown
       << "the run goes on from frame 448 (23 frames up to the dump's), not before";
 }
 
-TEST(RunPausePlay, AFocusLossPausesARunUntilTheFocusComesBackAndEscapePausesToo) {
+TEST(RunPausePlay, AFocusLossPausesARunUntilTheFocusComesBackAndEscapeAndPauseToo) {
   testing::TempDir scratch;
   // Focus away at 200 and back at 260: 3, 2, 1 from 260, the run on at 368. Escape at 420
-  // pauses the run again; Escape at 480 counts down once more.
+  // pauses the run again; the Pause key (a pad's Start) at 480 counts down once more.
   PlayScript(scratch,
       "100 tap /Ui/Menu/Play\n"
       "200 pause\n200 dump held.json\n230 dump away.json\n260 resume\n262 dump three.json\n"
       "367 dump one.json\n380 dump going.json\n"
       "420 keydown Escape\n421 keyup Escape\n430 dump escaped.json\n"
-      "480 keydown Escape\n481 keyup Escape\n490 dump again.json\n",
+      "480 keydown Pause\n481 keyup Pause\n490 dump again.json\n",
       491);
   Check(scratch, {{"held", "away", 0, true, true, true},
                   {"away", "away", 0, true, true, true},
