@@ -182,7 +182,8 @@ TEST_F(SdlPlatformTest, WindowEventsPauseResumeAndQuit) {
 }
 
 // Paused in view, a frame draws only when the picture must change: the window uncovered or
-// resized, or the game asking (its pause screen changed). Running, every frame draws.
+// resized, the game asking (its pause screen changed), or the screenshot key (the renderer takes
+// the picture as it draws). Running, every frame draws.
 TEST_F(SdlPlatformTest, APausedWindowDrawsOnlyWhenThePictureMustChange) {
   struct DrawCounter final : engine::EngineModule {
     int draws = 0;
@@ -201,7 +202,8 @@ TEST_F(SdlPlatformTest, APausedWindowDrawsOnlyWhenThePictureMustChange) {
       {"uncovered", [&] { platform->PushWindowEvent("exposed"); }, 1},
       {"resized", [&] { platform->PushWindowEvent("resized", 800, 600); }, 1},
       {"the game asks", [&] { game->RequestRedraw(); }, 1},
-      {"nothing since", [] {}, 0},
+      {"the screenshot key", [&] { platform->PushKey("F12", true); }, 1},
+      {"nothing since", [&] { platform->PushKey("F12", false); }, 0},
       {"focus back", [&] { platform->PushWindowEvent("focus-gained"); }, 1},
       {"running on", [] {}, 1},
   };

@@ -451,6 +451,8 @@ void SdlPlatform::PollEvents(Engine& engine) {
           break;
         }
         if (down && key == SDLK_F11 && event.key.repeat == 0) SetFullscreen(!Fullscreen());
+        // The screenshot key is read by the renderer as it draws: a paused window draws for it.
+        if (down && key == SDLK_F12) engine.RequestRedraw();
         const KeyCode code = KeyOf(key);
         if (down && code != KeyCode::None) input.ReportDevice(InputDevice::Keyboard);
         if (code == KeyCode::LeftArrow) state->keyboardLeft = down;
