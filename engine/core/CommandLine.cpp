@@ -407,7 +407,7 @@ std::string HelpText() {
   AppendWrapped(out,
                 "FRAME COMMAND ARGS, frames counting from 0, '#' starting a comment. Commands: "
                 "tap PATH, press X Y, move X Y, release X Y (pixels), keydown KEY, keyup KEY "
-                "(Left, Right, Up, Down, Escape, Return, Space, Tab, Shift or a letter), text STRING (quote it as \"...\" to "
+                "(Left, Right, Up, Down, Escape, Return, Space, Tab, Shift, Pause or a letter), text STRING (quote it as \"...\" to "
                 "keep '#' or spaces at either end), pause, resume, dump FILE, screenshot FILE, "
                 "quit.",
                 2, 2);

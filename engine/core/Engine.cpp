@@ -114,7 +114,10 @@ void Engine::RunFrame() {
   if (platform) platform->PollEvents(*this);
   bool fixed = !platform || platform->FixedFrames();
   float duration = fixed ? Time::HeadlessDeltaTime : platform->FrameDuration(*this);
-  if (paused) {
+  time.realDeltaTime = std::clamp(duration, 0.0f, Time::MaxDeltaTime);
+  frameDrawn = false;
+  for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->InputPolled(*this);
+  if (Paused()) {
     RunPausedFrame();
     return;
   }
@@ -145,6 +148,8 @@ void Engine::RunFrame() {
 
 void Engine::RenderIfVisible() {
   if (platform && !platform->Visible()) return;
+  frameDrawn = true;
+  redrawRequested = false;
   for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->Render(*this);
 }
 
@@ -164,7 +169,7 @@ void Engine::RunPausedFrame() {
   // dumps are still written.
   time.deltaTime = 0;
   taps.clear();
-  RenderIfVisible();
+  if (redrawRequested || !platform || !platform->KeepsStillPicture()) RenderIfVisible();
   // Work handed over goes on while paused, as a thread's would; its answers wait for the resume.
   RunWorkBetweenFrames();
   if (platform) platform->EndFrame(*this);
@@ -221,10 +226,22 @@ void Engine::Shutdown() {
 }
 
 void Engine::SetPaused(bool value) {
-  if (paused == value) return;
-  paused = value;
-  world->BroadcastPause(value);
-  for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->ApplicationPaused(*this, value);
+  const bool wasPaused = Paused();
+  applicationPaused = value;
+  ApplyPause(wasPaused);
+}
+
+void Engine::SetGamePaused(bool value) {
+  const bool wasPaused = Paused();
+  gamePaused = value;
+  ApplyPause(wasPaused);
+}
+
+void Engine::ApplyPause(bool wasPaused) {
+  const bool paused = Paused();
+  if (paused == wasPaused) return;
+  world->BroadcastPause(paused);
+  for (std::size_t i = 0; i < modules.size(); ++i) modules[i]->ApplicationPaused(*this, paused);
 }
 
 // ---- state dump ------------------------------------------------------------------------------

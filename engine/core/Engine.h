@@ -2,7 +2,8 @@
 // Engine: owns the running world and every service of the frame loop, and runs the frames.
 //
 // One frame, in this order:
-//   1. poll platform events and input (per-frame key and pointer flags are fresh);
+//   1. poll platform events and input (per-frame key and pointer flags are fresh), then
+//      every module's InputPolled, paused or not (a module may pause or resume here);
 //   2. deliver queued outside events (service completions) that are due;
 //   3. Start for components woken since the last frame;
 //   4. as many physics steps as the elapsed time calls for (0.02 s each: FixedUpdate,
@@ -102,11 +103,25 @@ class Engine {
   // OnApplicationQuit to every component, then the modules shut down. Runs once.
   void Shutdown();
 
-  // Pausing (losing focus, going to the background) and resuming: OnApplicationPause to every
-  // component and the modules. Repeating the current state does nothing. While paused, frames
-  // pass no game time: nothing updates, steps, resumes or arrives until the resume.
+  // Pausing and resuming. Two holds keep the game paused, each set and lifted on its own: the
+  // application's (losing the focus, going to the background, a script's pause) and the game's
+  // own (a player's pause and the countdown after it). The game is paused while either holds;
+  // the change between running and paused sends OnApplicationPause to every component and the
+  // modules. Repeating a hold's current state does nothing. While paused, frames pass no game
+  // time: nothing updates, steps, resumes or arrives until the resume.
   void SetPaused(bool paused);
-  bool Paused() const { return paused; }
+  void SetGamePaused(bool paused);
+  bool Paused() const { return applicationPaused || gamePaused; }
+  bool ApplicationPaused() const { return applicationPaused; }
+  bool GamePaused() const { return gamePaused; }
+
+  // On a platform that keeps its last picture (the desktop window, Platform::KeepsStillPicture)
+  // a paused frame draws only when asked to (the window was uncovered or resized, the pause
+  // screen changed, a script takes a screenshot), so a still picture costs nothing; a running
+  // frame always draws. Elsewhere (headless, offscreen, the browser) every frame draws.
+  void RequestRedraw() { redrawRequested = true; }
+  // The current frame was drawn (the platform shows it only then).
+  bool FrameDrawn() const { return frameDrawn; }
 
   // A tap released over `target` this frame: OnTapReleased at the frame's tap step.
   void QueueTap(GameObject& target);
@@ -151,8 +166,13 @@ class Engine {
   std::string sceneName;
   double physicsClock = 0;
   bool quitRequested = false;
-  bool paused = false;
+  bool applicationPaused = false;
+  bool gamePaused = false;
+  bool redrawRequested = false;
+  bool frameDrawn = false;
   void RunPausedFrame();
+  // Sends the change between running and paused, when the holds make one.
+  void ApplyPause(bool wasPaused);
   // The modules draw the frame unless nothing of the game can be seen.
   void RenderIfVisible();
   // Ends a frame's count and writes the dumps asked for during it.

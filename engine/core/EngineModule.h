@@ -13,6 +13,9 @@ class EngineModule {
  public:
   virtual ~EngineModule() = default;
 
+  // Every frame once the platform's events and input are polled, paused or not, before the
+  // frame runs (or stands still): a module may pause or resume the game here.
+  virtual void InputPolled(Engine& /*engine*/) {}
   // One physics step of `step` seconds, after every FixedUpdate: simulate, then deliver the
   // contact callbacks.
   virtual void PhysicsStep(Engine& /*engine*/, float /*step*/) {}

@@ -15,6 +15,9 @@ class Time {
 
   // The duration of the current frame; inside FixedUpdate, the physics step.
   float DeltaTime() const { return inFixedStep ? FixedDeltaTime : deltaTime; }
+  // The frame's real duration, capped as DeltaTime is, whether the game runs or is paused: for
+  // what moves while the game stands still (a countdown to the resume). 1/60 s headless.
+  float RealDeltaTime() const { return realDeltaTime; }
   // Game time at the start of the current frame (the sum of earlier frames' durations).
   double TimeSinceStart() const { return time; }
   // Frames begun so far, counting the current one from 0.
@@ -24,6 +27,7 @@ class Time {
  private:
   friend class Engine;
   float deltaTime = 0;
+  float realDeltaTime = 0;
   double time = 0;
   long long frameCount = 0;
   bool inFixedStep = false;

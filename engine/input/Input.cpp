@@ -15,6 +15,7 @@ KeyCode KeyFromName(std::string_view name) {
   if (name == "Space") return KeyCode::Space;
   if (name == "Tab") return KeyCode::Tab;
   if (name == "Shift") return KeyCode::Shift;
+  if (name == "Pause") return KeyCode::Pause;
   if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]))) {
     int letter = std::tolower(static_cast<unsigned char>(name[0])) - 'a';
     return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + letter);
@@ -36,6 +37,7 @@ std::string_view KeyName(KeyCode key) {
     case KeyCode::Shift: return "Shift";
     case KeyCode::F11: return "F11";
     case KeyCode::F12: return "F12";
+    case KeyCode::Pause: return "Pause";
     default: break;
   }
   static constexpr std::string_view Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";

@@ -20,11 +20,12 @@ namespace engine {
 // clang-format off
 enum class KeyCode { None, LeftArrow, RightArrow, UpArrow, DownArrow, Escape, Return, Space, Tab,
                      Shift, F11, F12, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T,
-                     U, V, W, X, Y, Z };
+                     U, V, W, X, Y, Z, Pause };
 // clang-format on
+// Pause is the keyboard's Pause key and a gamepad's Start button.
 
-// "Left", "Right", "Up", "Down", "Escape", "Return", "Space", "Tab", "Shift" or a single letter
-// (any case) as scripts write them; KeyCode::None for anything else.
+// "Left", "Right", "Up", "Down", "Escape", "Return", "Space", "Tab", "Shift", "Pause" or a
+// single letter (any case) as scripts write them; KeyCode::None for anything else.
 KeyCode KeyFromName(std::string_view name);
 // The name KeyFromName reads for the key ("Left", "Space", "A"); "F11", "F12" and "None" for
 // the keys it does not read.
@@ -189,7 +190,7 @@ class Input {
 
  private:
   friend class UnheldInput;
-  static constexpr int KeyCount = static_cast<int>(KeyCode::Z) + 1;
+  static constexpr int KeyCount = static_cast<int>(KeyCode::Pause) + 1;
   // The game sees the key / the pointer: nothing holds the input and it is not kept.
   bool KeyReaches(KeyCode key) const { return !hidden && !kept[static_cast<int>(key)]; }
   bool PointerReaches() const { return !hidden && !pointerKept; }

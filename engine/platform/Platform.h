@@ -34,6 +34,10 @@ class Platform {
   // False while nothing of the game can be seen (a minimised or hidden window): frames then
   // draw nothing.
   virtual bool Visible() const { return true; }
+  // True when the platform keeps the last picture on screen by itself, so a paused frame need
+  // draw only when asked (Engine::RequestRedraw). False (the default) draws every paused frame,
+  // as fixed-frame runs and the browser need.
+  virtual bool KeepsStillPicture() const { return false; }
 };
 
 // The only addresses the game hands to the system: http://, https:// and mailto: (any case),

@@ -77,6 +77,8 @@ DesktopAdvertSettings DesktopAdvertSettings::FromConfig(const Config& config) {
   DesktopAdvertSettings settings;
   settings.loadSeconds = SecondsSetting(config, "ads.load_ms", 0.001, DefaultLoadMs / 1000.0);
   settings.showSeconds = SecondsSetting(config, "ads.show_seconds", 1, DefaultShowSeconds);
+  settings.closeWaitSeconds =
+      SecondsSetting(config, "ads.close_wait_ms", 0.001, DefaultCloseWaitMs / 1000.0);
   settings.fail = config.GetBool("ads.fail", false);
   return settings;
 }
@@ -262,6 +264,7 @@ void DesktopAdverts::ShowInterstitial() {
   }
   showing = std::move(ready);
   ready.reset();
+  shownAt = engine.Time().TimeSinceStart();
   BuildCover(*showing);
   engine.Input().Hold(this);
   RaiseLater(AdEvents::Opened, *showing);
@@ -281,6 +284,16 @@ void DesktopAdverts::CloseInterstitial() {
   cover.Reset();
   engine.Input().Release(this);
   RaiseLater(AdEvents::Closed, std::move(adUnitId));
+}
+
+bool DesktopAdverts::CloseAnswers() const {
+  // Measured to the end of the current frame, as a task's wait is.
+  const double elapsed = engine.Time().TimeSinceStart() + engine.Time().DeltaTime() - shownAt;
+  return showing && elapsed + 1e-6 >= settings.closeWaitSeconds;
+}
+
+void DesktopAdverts::CloseByPlayer() {
+  if (CloseAnswers()) CloseInterstitial();
 }
 
 void DesktopAdverts::TapInterstitial() {

@@ -47,6 +47,7 @@ class GameObject;
 struct DesktopAdvertSettings {
   static constexpr int DefaultLoadMs = 500;
   static constexpr double DefaultShowSeconds = 5;
+  static constexpr int DefaultCloseWaitMs = 100;
 
   // Game time from a load request (banner or interstitial) to its Loaded or FailedToLoad.
   double loadSeconds = DefaultLoadMs / 1000.0;
@@ -54,8 +55,13 @@ struct DesktopAdvertSettings {
   double showSeconds = DefaultShowSeconds;
   // Every load fails ("No fill"): no banner appears and no interstitial becomes ready.
   bool fail = false;
+  // Game time from a show to the close control answering the player (a tap, the back key or
+  // Return, a pad's east or south): the second press of a back key that left the results, or
+  // a double tap, does not also close the advert unseen.
+  double closeWaitSeconds = DefaultCloseWaitMs / 1000.0;
 
-  // From the configuration: "ads.load_ms", "ads.show_seconds" and "ads.fail" (e.g.
+  // From the configuration: "ads.load_ms", "ads.show_seconds", "ads.close_wait_ms" and
+  // "ads.fail" (e.g.
   // --set ads.fail=1). A negative time is logged and replaced by its default.
   static DesktopAdvertSettings FromConfig(const Config& config);
 };
@@ -121,9 +127,14 @@ class DesktopAdverts final : public EngineModule, public AdvertBridge {
                          int screenHeight);
 
   // ---- the player's taps on the interstitial (its components call these) ------------------
-  // Its close control (or the back key): the cover goes at once and the input is let go at the
-  // end of the frame; Closed follows in the next frame.
+  // The cover goes at once and the input is let go at the end of the frame; Closed follows in
+  // the next frame.
   void CloseInterstitial();
+  // The close control answers the player: an interstitial shows and its close wait is over.
+  bool CloseAnswers() const;
+  // The player closes it (its close control tapped, or a key): CloseInterstitial once the close
+  // control answers; nothing before.
+  void CloseByPlayer();
   // The advert itself: LeftApplication follows in the next frame; the advert stays up.
   void TapInterstitial();
   // Lays the overlay out for the screen's size when it has changed (the overlay, every frame).
@@ -179,6 +190,8 @@ class DesktopAdverts final : public EngineModule, public AdvertBridge {
   std::optional<std::string> ready;
   std::optional<std::string> showing;
   unsigned long long shows = 0;
+  // Game time when the showing interstitial went up.
+  double shownAt = 0;
   Ref<GameObject> overlay;
   Ref<GameObject> bannerCamera;
   Ref<GameObject> cover;
@@ -194,7 +207,9 @@ class DesktopAdvertsOverlay final : public Component {
   void Update() override;
 };
 
-// The interstitial's close control; the back key (Escape) closes it too.
+// The interstitial's close control; the back key (Escape, a pad's east) and Return (a pad's
+// south) close it too, once it answers. With the keyboard or a pad in use, its child "Focus",
+// a gold frame, shows that the keys reach it.
 class DesktopAdvertClose final : public Component {
  public:
   void Update() override;

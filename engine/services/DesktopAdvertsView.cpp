@@ -30,6 +30,10 @@ constexpr Color MutedInk{0.373f, 0.388f, 0.408f, 1};
 constexpr Color DarkInk{0.125f, 0.129f, 0.141f, 1};
 constexpr Color Backdrop{0.067f, 0.094f, 0.153f, 1};
 constexpr Color CloseFace{0.235f, 0.251f, 0.263f, 1};
+// The HUD's focus frame's gold (#FFD23F), around the close control.
+constexpr Color FocusGold{1, 0.824f, 0.247f, 1};
+// dp of the focus frame on each side of the close control.
+constexpr float FocusDp = 4;
 
 constexpr const char* AdvertText = "Advertisement";
 constexpr const char* CloseText = "\xC3\x97";  // U+00D7 multiplication sign
@@ -172,6 +176,9 @@ void DesktopAdverts::BuildCover(const std::string& adUnitId) {
   close.AddComponent<BoxCollider>();
   close.AddComponent<DesktopAdvertClose>();
   Quad(Child(world, close, "Face", onLayer, {0, 0, 0.2f}), CloseFace);
+  GameObject& focus = Child(world, close, "Focus", onLayer, {0, 0, 0.3f});
+  Quad(focus, FocusGold);
+  focus.SetActive(false);
   cover = &holder;
   LayOutCover();
 }
@@ -242,6 +249,8 @@ void DesktopAdverts::LayOutCover() {
   close.GetComponent<TextMesh>()->characterSize = side * 0.8f;
   close.GetComponent<BoxCollider>()->size = {side, side, 0.1f};
   ChildOf(close, "Face")->GetComponent<MeshRenderer>()->size = {side, side, 1};
+  const float framed = side + 2 * FocusDp * dp;
+  ChildOf(close, "Focus")->GetComponent<MeshRenderer>()->size = {framed, framed, 1};
 }
 
 void DesktopAdverts::UpdateBannerCamera() {
@@ -259,12 +268,20 @@ void DesktopAdvertsOverlay::Update() {
 }
 
 void DesktopAdvertClose::Update() {
+  auto* bridge = Engine().GetModule<DesktopAdverts>();
+  if (!bridge) return;
   // The input as it is: the interstitial holds it from the game.
-  if (Engine().Input().Unheld().GetKeyDown(KeyCode::Escape)) OnTapReleased();
+  const UnheldInput input = Engine().Input().Unheld();
+  const InputDevice device = Engine().Input().LastDevice();
+  const bool keys = device == InputDevice::Keyboard || device == InputDevice::Gamepad;
+  if (auto* focus = Transform().Find("Focus"))
+    focus->GameObject().SetActive(keys && bridge->CloseAnswers());
+  if (input.GetKeyDown(KeyCode::Escape) || input.GetKeyDown(KeyCode::Return))
+    bridge->CloseByPlayer();
 }
 
 void DesktopAdvertClose::OnTapReleased() {
-  if (auto* bridge = Engine().GetModule<DesktopAdverts>()) bridge->CloseInterstitial();
+  if (auto* bridge = Engine().GetModule<DesktopAdverts>()) bridge->CloseByPlayer();
 }
 
 void DesktopAdvertBody::OnTapReleased() {

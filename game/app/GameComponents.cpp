@@ -28,6 +28,7 @@
 #include "game/flow/ButtonLeaderboardBack.h"
 #include "game/flow/ButtonMenu.h"
 #include "game/flow/ButtonPlay.h"
+#include "game/flow/RunPause.h"
 #include "game/flow/DefaultControl.h"
 #include "game/flow/MenuFocus.h"
 #include "game/flow/ButtonRestart.h"
@@ -121,6 +122,7 @@ void RegisterGameComponents() {
 void AddGameModules(engine::Engine& engine) {
   if (!engine.GetModule<engine::Physics>()) engine.AddModule(std::make_unique<engine::Physics>());
   if (!engine.GetModule<engine::TapRouter>()) engine.AddModule(std::make_unique<engine::TapRouter>());
+  if (!engine.GetModule<RunPause>()) engine.AddModule(std::make_unique<RunPause>());
   UseNickNameForLocalPlayer(engine);
 }
 

@@ -61,6 +61,7 @@ class WindowPlatform final : public engine::Platform {
   bool SetClipboardText(std::string_view text) override { return window.SetClipboardText(text); }
   bool FixedFrames() const override { return false; }
   bool Visible() const override { return window.Visible(); }
+  bool KeepsStillPicture() const override { return window.KeepsStillPicture(); }
   bool HasGl() const { return window.HasGl(); }
 
  private:

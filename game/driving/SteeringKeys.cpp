@@ -95,7 +95,8 @@ std::optional<std::vector<KeyCode>> ParseKeyList(std::string_view text, std::str
     }
     static const std::pair<const char*, const char*> Reserved[] = {
         {"Escape", "the back key"},   {"Esc", "the back key"},       {"Return", "the confirm key"},
-        {"Enter", "the confirm key"}, {"F11", "the fullscreen key"}, {"F12", "the screenshot key"}};
+        {"Enter", "the confirm key"}, {"F11", "the fullscreen key"}, {"F12", "the screenshot key"},
+        {"P", "the pause key"},       {"Pause", "the pause key"}};
     for (const auto& [reserved, role] : Reserved) {
       if (spelled == reserved) {
         why = name + " is the game's own key (" + role + "), not for steering";
@@ -117,7 +118,7 @@ std::optional<std::vector<KeyCode>> ParseKeyList(std::string_view text, std::str
 engine::SettingRule KeyListRule() {
   return engine::SettingRule::Custom(
       "key names separated by commas: Left, Right, Up, Down, Space, Tab, Shift or a letter, in "
-      "any case (Escape, Return, F11 and F12 are the game's own)",
+      "any case (Escape, Return, P, Pause, F11 and F12 are the game's own)",
       [](std::string_view text) {
         std::string why;
         return ParseKeyList(text, why) ? std::string() : why;

@@ -68,5 +68,35 @@ TEST(Pause, NoGameTimePassesWhilePausedAndResumeGoesOnFromTheSameState) {
   EXPECT_NEAR(resumed.time - before.time, 0.5, 1e-6);
 }
 
+// Two holds keep the game paused, each lifted on its own: the focus coming back does not lift the
+// game's own pause (a player's), and the components hear one pause and one resume.
+TEST(Pause, TheApplicationsAndTheGamesHoldsAreLiftedEachOnItsOwn) {
+  struct Listener final : engine::Component {
+    std::vector<bool> heard;
+    void OnApplicationPause(bool paused) override { heard.push_back(paused); }
+  };
+  Harness h("engine-scenes");
+  auto& listener = static_cast<Listener&>(
+      h.World().CreateObject("Listener").Attach(std::make_unique<Listener>()));
+  struct Step {
+    const char* what;
+    bool application, game;  // the hold set now
+    bool paused;
+  };
+  const std::vector<Step> steps = {{"the player pauses", false, true, true},
+                                   {"the focus goes", true, true, true},
+                                   {"the focus comes back", false, true, true},
+                                   {"the player goes on", false, false, false},
+                                   {"the focus goes alone", true, false, true},
+                                   {"and comes back", false, false, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    h.engine.SetPaused(step.application);
+    h.engine.SetGamePaused(step.game);
+    EXPECT_EQ(h.engine.Paused(), step.paused);
+  }
+  EXPECT_EQ(listener.heard, (std::vector<bool>{true, false, true, false}));
+}
+
 }  // namespace
 }  // namespace whirlix::enginetest

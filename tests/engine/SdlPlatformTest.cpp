@@ -77,6 +77,7 @@ TEST_F(SdlPlatformTest, KeysReachInput) {
       {"A", KeyCode::A},
       {"Z", KeyCode::Z},
       {"M", KeyCode::M},
+      {"Pause", KeyCode::Pause},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sdlName);
@@ -165,14 +166,60 @@ TEST_F(SdlPlatformTest, WindowEventsPauseResumeAndQuit) {
     EXPECT_EQ(game->Paused(), c.paused);
     EXPECT_EQ(platform->Visible(), c.visible);
   }
+  // The game's own pause (a player's) outlasts the focus going and coming back.
+  game->SetGamePaused(true);
+  for (const char* event : {"focus-lost", "focus-gained", "exposed"}) {
+    platform->PushWindowEvent(event);
+    Poll();
+    EXPECT_TRUE(game->Paused()) << event;
+  }
+  game->SetGamePaused(false);
+  EXPECT_FALSE(game->Paused());
   EXPECT_FALSE(game->QuitRequested());
   platform->PushWindowEvent("close");
   Poll();
   EXPECT_TRUE(game->QuitRequested());
 }
 
+// Paused in view, a frame draws only when the picture must change: the window uncovered or
+// resized, the game asking (its pause screen changed), or the screenshot key (the renderer takes
+// the picture as it draws). Running, every frame draws.
+TEST_F(SdlPlatformTest, APausedWindowDrawsOnlyWhenThePictureMustChange) {
+  struct DrawCounter final : engine::EngineModule {
+    int draws = 0;
+    void Render(engine::Engine&) override { ++draws; }
+  };
+  auto& counter = static_cast<DrawCounter&>(game->AddModule(std::make_unique<DrawCounter>()));
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int draws;
+  };
+  const std::vector<Case> cases = {
+      {"running", [] {}, 1},
+      {"focus lost", [&] { platform->PushWindowEvent("focus-lost"); }, 0},
+      {"still out of focus", [] {}, 0},
+      {"uncovered", [&] { platform->PushWindowEvent("exposed"); }, 1},
+      {"resized", [&] { platform->PushWindowEvent("resized", 800, 600); }, 1},
+      {"the game asks", [&] { game->RequestRedraw(); }, 1},
+      {"the screenshot key", [&] { platform->PushKey("F12", true); }, 1},
+      {"nothing since", [&] { platform->PushKey("F12", false); }, 0},
+      {"focus back", [&] { platform->PushWindowEvent("focus-gained"); }, 1},
+      {"running on", [] {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    counter.draws = 0;
+    c.act();
+    game->RunFrame();
+    EXPECT_EQ(counter.draws, c.draws);
+    EXPECT_EQ(game->FrameDrawn(), c.draws == 1);
+  }
+}
+
 // A gamepad plugged in during play steers with its d-pad or left stick (past a dead zone),
-// presses with south, goes back with east and pauses with start; unplugged, it lets go.
+// presses with south, goes back with east and holds the Pause key with start (the game pauses a
+// run on it, and nothing else); unplugged, it lets go.
 TEST_F(SdlPlatformTest, AGamepadPluggedInSteersPressesAndPauses) {
   platform->AttachTestGamepad();
   Poll();
@@ -197,11 +244,7 @@ TEST_F(SdlPlatformTest, AGamepadPluggedInSteersPressesAndPauses) {
          platform->SetTestGamepadButton("east", false);
          platform->SetTestGamepadButton("start", true);
        }, false, false, false, false, true},
-      {"start again", [&] {
-         platform->SetTestGamepadButton("start", false);
-         Poll();
-         platform->SetTestGamepadButton("start", true);
-       }, false, false, false, false, false},
+      {"start let go", [&] { platform->SetTestGamepadButton("start", false); }, false, false, false, false, false},
       {"stick right, then unplugged", [&] {
          platform->SetTestGamepadStick(0.92f);
          Poll();
@@ -217,7 +260,8 @@ TEST_F(SdlPlatformTest, AGamepadPluggedInSteersPressesAndPauses) {
     EXPECT_EQ(Input().GetKey(KeyCode::RightArrow), c.right);
     EXPECT_EQ(Input().GetKey(KeyCode::Return), c.ret);
     EXPECT_EQ(Input().GetKey(KeyCode::Escape), c.escape);
-    EXPECT_EQ(game->Paused(), c.paused);
+    EXPECT_EQ(Input().GetKey(KeyCode::Pause), c.paused);
+    EXPECT_FALSE(game->Paused()) << "the platform pauses nothing of its own";
   }
 }
 

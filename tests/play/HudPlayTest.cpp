@@ -165,12 +165,15 @@ TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
   game.At(400, "keydown Right").DumpAt(530, "results2").At(535, "keyup Right");
   game.Tap(545, "/Ui/Results/Menu").DumpAt(548, "leaving").DumpAt(595, "menu");
   game.Tap(597, "/Adverts/Interstitial/Close");  // the advert shown on the way to the menu
-  // Run 3 from the main menu, with a back key during the run (it must do nothing), then Right:
-  // over the rim near frame 703, before the first wall comes round; the back key on its
-  // results is the menu control.
-  game.Tap(605, "/Ui/Menu/Play").Key(625, "Escape").DumpAt(628, "run3").At(629, "keydown Right");
-  game.DumpAt(760, "results3").At(765, "keyup Right").Key(780, "Escape").DumpAt(830, "menu3");
-  json end = game.Run(900);
+  // Run 3 from the main menu, with a back key during the run (it pauses the run and leaves
+  // nothing), a second one that goes on after the 108 frames of the countdown (the run stands
+  // from 625 to 737, so what follows comes 113 frames later than it would), then Right: over the
+  // rim near frame 816, before the first wall comes round; the back key on its results is the
+  // menu control.
+  game.Tap(605, "/Ui/Menu/Play").Key(625, "Escape").DumpAt(628, "run3").Key(630, "Escape");
+  game.At(742, "keydown Right");
+  game.DumpAt(873, "results3").At(878, "keyup Right").Key(893, "Escape").DumpAt(943, "menu3");
+  json end = game.Run(1013);
 
   json running = game.Dump("running");
   EXPECT_EQ(Tag(running), "");
@@ -218,7 +221,8 @@ TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
 
   json run3 = game.Dump("run3");
   EXPECT_NE(Tag(run3), "Results");
-  EXPECT_NE(State(run3), "Show Main Menu") << "the back key does nothing during a run";
+  EXPECT_NE(State(run3), "Show Main Menu") << "the back key does not leave a run";
+  EXPECT_EQ(run3["pause"]["state"], "held") << "the back key pauses a run";
   EXPECT_EQ(run3["car"]["crashed"], false);
   EXPECT_EQ(Profile(run3)["Tries"], 3);
   {
@@ -232,7 +236,7 @@ TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
     SCOPED_TRACE("after the back key on the results");
     ExpectMainMenu(game.Dump("menu3"));
   }
-  EXPECT_EQ(end["frame"], 900) << "the back key left the results, not the game";
+  EXPECT_EQ(end["frame"], 1013) << "the back key left the results, not the game";
   EXPECT_EQ(Profile(end)["Tries"], 3);
 }
 

@@ -48,6 +48,7 @@ TEST(SteeringKeysPlay, TheCommandLineTakesGoodKeyListsAndRefusesBadOnesByName) {
       {{"input.right=Right,,D"}, "--set input.right: an empty key name; expected key names"},
       {{"input.left=7"}, "--set input.left: unknown key \"7\""},
       {{"input.left=Escape"}, "--set input.left: Escape is the game's own key (the back key)"},
+      {{"input.right=d,p"}, "--set input.right: p is the game's own key (the pause key)"},
       {{"input.right=D,return"},
        "--set input.right: return is the game's own key (the confirm key)"},
       {{"input.left=F11"}, "--set input.left: F11 is the game's own key (the fullscreen key)"},

@@ -67,6 +67,7 @@ void HeadlessPlatform::Apply(Engine& engine, const ScriptCommand& command) {
     case ScriptAction::Screenshot:
       if (GraphicsDevice* device = Graphics::Of(engine).Device()) {
         device->RequestScreenshot(command.argument);
+        engine.RequestRedraw();  // a paused window draws the frame to be taken
       } else {
         Log::Warning("script", where + "screenshot: nothing is drawn in a headless run");
       }

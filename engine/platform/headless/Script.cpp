@@ -41,8 +41,9 @@ constexpr std::array<ActionInfo, 12> Actions = {{
 }};
 
 // The names of the keys that are more than a letter, as they are stored.
-constexpr std::array<std::string_view, 9> NamedKeys = {"Left",   "Right", "Up",  "Down", "Escape",
-                                                       "Return", "Space", "Tab", "Shift"};
+constexpr std::array<std::string_view, 10> NamedKeys = {"Left",  "Right", "Up",    "Down",
+                                                        "Escape", "Return", "Space", "Tab",
+                                                        "Shift", "Pause"};
 
 // A tap also releases at FRAME + 1, which must still be a frame number.
 constexpr long long MaxFrame = std::numeric_limits<long long>::max() - 1;
@@ -205,7 +206,7 @@ std::string ReadKey(std::string_view word, std::string& key) {
     return {};
   }
   return "unknown key " + Quoted(word) +
-         "; keys are Left, Right, Up, Down, Escape, Return, Space, Tab, Shift or a letter";
+         "; keys are Left, Right, Up, Down, Escape, Return, Space, Tab, Shift, Pause or a letter";
 }
 
 // Parses one line that is not blank or a comment; answers what is wrong, or an empty string.

@@ -12,7 +12,7 @@
 //
 //   tap PATH                 an object path as Find() takes it, e.g. /Ui/Menu/Play
 //   press|move|release X Y   the pointer, in pixels from the top left; may be fractional
-//   keydown|keyup KEY        Left, Right, Up, Down, Escape, Return, Space, Tab, Shift or a
+//   keydown|keyup KEY        Left, Right, Up, Down, Escape, Return, Space, Tab, Shift, Pause or a
 //                            letter (any case; stored lower)
 //   text STRING              typed into an open on-screen keyboard: the rest of the line
 //   pause, resume, quit      no arguments

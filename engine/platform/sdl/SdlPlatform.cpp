@@ -148,6 +148,8 @@ KeyCode KeyOf(SDL_Keycode key) {
       return KeyCode::F11;
     case SDLK_F12:
       return KeyCode::F12;
+    case SDLK_PAUSE:
+      return KeyCode::Pause;
     default:
       break;
   }
@@ -189,7 +191,8 @@ std::runtime_error SdlFailure(const std::string& what) {
 
 // ---- state -----------------------------------------------------------------------------------
 
-constexpr int PausedFrameRate = 10;
+// Milliseconds a hidden or paused window sleeps at most between two frames, waiting for events.
+constexpr int PausedWaitMs = 100;
 
 struct SdlPlatform::State {
   SDL_Window* window = nullptr;
@@ -425,6 +428,9 @@ void SdlPlatform::PollEvents(Engine& engine) {
     state->textInput ? SDL_StartTextInput() : SDL_StopTextInput();
   }
 
+  // A wait for events between frames (EndFrame) marks the end of its poll on SDL's queue; the
+  // events that came during the wait lie behind that mark and would wait a frame more.
+  SDL_FlushEvent(SDL_POLLSENTINEL);
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
@@ -442,6 +448,8 @@ void SdlPlatform::PollEvents(Engine& engine) {
           break;
         }
         if (down && key == SDLK_F11 && event.key.repeat == 0) SetFullscreen(!Fullscreen());
+        // The screenshot key is read by the renderer as it draws: a paused window draws for it.
+        if (down && key == SDLK_F12) engine.RequestRedraw();
         const KeyCode code = KeyOf(key);
         if (down && code != KeyCode::None) input.ReportDevice(InputDevice::Keyboard);
         if (code == KeyCode::LeftArrow) state->keyboardLeft = down;
@@ -468,7 +476,8 @@ void SdlPlatform::PollEvents(Engine& engine) {
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP: {
         // South presses the screen's control (as Return does), east is the back key, the d-pad's
-        // up and down are the arrow keys' (left and right steer, below), start pauses and resumes.
+        // up and down are the arrow keys' (left and right steer, below), start is the Pause key
+        // (the game decides where it pauses).
         const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
         if (down) input.ReportDevice(InputDevice::Gamepad);
         switch (event.cbutton.button) {
@@ -476,9 +485,7 @@ void SdlPlatform::PollEvents(Engine& engine) {
           case SDL_CONTROLLER_BUTTON_B: input.SetKey(KeyCode::Escape, down); break;
           case SDL_CONTROLLER_BUTTON_DPAD_UP: input.SetKey(KeyCode::UpArrow, down); break;
           case SDL_CONTROLLER_BUTTON_DPAD_DOWN: input.SetKey(KeyCode::DownArrow, down); break;
-          case SDL_CONTROLLER_BUTTON_START:
-            if (down) engine.SetPaused(!engine.Paused());
-            break;
+          case SDL_CONTROLLER_BUTTON_START: input.SetKey(KeyCode::Pause, down); break;
           default: break;
         }
         break;
@@ -538,6 +545,7 @@ void SdlPlatform::PollEvents(Engine& engine) {
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_SHOWN:
             state->hidden = false;
+            engine.RequestRedraw();
             [[fallthrough]];
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             // The time spent away is no frame's time: the next frame starts from now.
@@ -547,7 +555,13 @@ void SdlPlatform::PollEvents(Engine& engine) {
           case SDL_WINDOWEVENT_CLOSE:
             engine.RequestQuit();
             break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            // Uncovered: a paused game draws its still picture again.
+            engine.RequestRedraw();
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
+            engine.RequestRedraw();
+            [[fallthrough]];
           case SDL_WINDOWEVENT_MOVED:
             state->RecordWindowed();
             input.SetScreenSize(DrawableWidth(), DrawableHeight());
@@ -635,17 +649,17 @@ float SdlPlatform::FrameDuration(Engine&) {
 bool SdlPlatform::Visible() const { return !state->hidden; }
 
 void SdlPlatform::EndFrame(Engine& engine) {
-  if (state->hidden) {
-    // Nothing to show: sleep until something happens (at most a tenth of a second, so a quit
-    // request or a script still gets its turn), near 0 % CPU.
-    SDL_WaitEventTimeout(nullptr, 100);
+  if (state->glContext && engine.FrameDrawn()) SDL_GL_SwapWindow(state->window);
+  if (state->hidden || engine.Paused()) {
+    // Hidden, or paused in view: the picture changes only when something happens (an expose, a
+    // resize, a key, the pause screen's countdown), so sleep until an event comes, or at most a
+    // tenth of a second, so that a quit request, a script or the countdown still gets its turn.
+    // A paused frame draws only when asked to (Engine::RequestRedraw): near 0 % CPU.
+    SDL_WaitEventTimeout(nullptr, PausedWaitMs);
     state->frameEnd = SDL_GetPerformanceCounter();
     return;
   }
-  if (state->glContext) SDL_GL_SwapWindow(state->window);
-  // Paused in view (the focus is elsewhere): the still picture is kept up at a few frames a
-  // second rather than redrawn at full rate.
-  const int rate = engine.Paused() ? PausedFrameRate : engine.Application().TargetFrameRate();
+  const int rate = engine.Application().TargetFrameRate();
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   Uint64 now = SDL_GetPerformanceCounter();
   if (rate <= 0) {
@@ -787,13 +801,14 @@ void SdlPlatform::PushWindowEvent(std::string_view what, int data1, int data2) c
     std::string_view name;
     SDL_WindowEventID id;
   };
-  static constexpr std::array<Name, 8> Names = {{{"focus-lost", SDL_WINDOWEVENT_FOCUS_LOST},
+  static constexpr std::array<Name, 9> Names = {{{"focus-lost", SDL_WINDOWEVENT_FOCUS_LOST},
                                                  {"focus-gained", SDL_WINDOWEVENT_FOCUS_GAINED},
                                                  {"minimized", SDL_WINDOWEVENT_MINIMIZED},
                                                  {"restored", SDL_WINDOWEVENT_RESTORED},
                                                  {"hidden", SDL_WINDOWEVENT_HIDDEN},
                                                  {"shown", SDL_WINDOWEVENT_SHOWN},
                                                  {"close", SDL_WINDOWEVENT_CLOSE},
+                                                 {"exposed", SDL_WINDOWEVENT_EXPOSED},
                                                  {"resized", SDL_WINDOWEVENT_SIZE_CHANGED}}};
   auto found =
       std::find_if(Names.begin(), Names.end(), [&](const Name& n) { return n.name == what; });

@@ -79,6 +79,9 @@ class SdlPlatform final : public Platform {
   std::string ClipboardText() const;
   bool FixedFrames() const override { return false; }
   bool Visible() const override;
+  // The window keeps its picture: a paused window draws only on an expose, a resize or the
+  // game's asking.
+  bool KeepsStillPicture() const override { return true; }
 
   bool Fullscreen() const;
   void SetFullscreen(bool fullscreen);
@@ -98,7 +101,8 @@ class SdlPlatform final : public Platform {
   // `normalised` 0..1 across the window; `phase` is "down", "motion" or "up".
   void PushFinger(std::int64_t finger, Vector2 normalised, std::string_view phase) const;
   void PushTextInput(std::string_view text) const;
-  // "focus-lost", "focus-gained", "minimized", "restored", "close" or "resized".
+  // "focus-lost", "focus-gained", "minimized", "restored", "hidden", "shown", "close",
+  // "exposed" or "resized".
   void PushWindowEvent(std::string_view what, int data1 = 0, int data2 = 0) const;
   void PushQuit() const;
   // A virtual gamepad SDL treats as a real one: attached (raising the hot-plug event), its

@@ -197,6 +197,44 @@ TEST(DesktopAdverts, TheCoverHoldsTheGamesKeysAndTouchesAndTheBackKeyClosesIt) {
   }
 }
 
+// The close control answers the player only once its wait is over, by a tap, the back key
+// (a pad's east) or Return (a pad's south) alike: a press before does nothing. With the keys in
+// use, its gold focus frame shows once it answers.
+TEST(DesktopAdverts, TheCloseControlAnswersTapsAndKeysAfterTheSameWait) {
+  struct Case {
+    std::string press, release;
+    bool focusShown;  // at frame 35, with the device the press used
+  };
+  const std::vector<Case> cases = {
+      {"keydown Escape", "keyup Escape", true},
+      {"keydown Return", "keyup Return", true},
+      {"tap /Adverts/Interstitial/Close", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    // A wait of half a second: 30 frames from the show, which comes after frame 0.
+    testing::TestEngine game({}, {{"ads.load_ms", "0"}, {"ads.close_wait_ms", "500"}});
+    const std::string release = c.release.empty() ? "" : "11 " + c.release + "\n";
+    const std::string releaseAgain = c.release.empty() ? "" : "41 " + c.release + "\n";
+    Script(game, "10 " + c.press + "\n" + release + "40 " + c.press + "\n" + releaseAgain);
+    Heard heard;
+    DesktopAdverts& bridge = ShowCover(game, heard);
+    game.RunFrames(20);  // to the end of frame 20
+    EXPECT_TRUE(bridge.IsInterstitialShowing()) << "pressed before the wait was over";
+    engine::GameObject* focus = game.World().FindPath("/Adverts/Interstitial/Close/Focus");
+    ASSERT_NE(focus, nullptr);
+    EXPECT_FALSE(focus->ActiveSelf()) << "no focus on a control that does not answer yet";
+    game.RunFrames(15);  // to the end of frame 35
+    ASSERT_TRUE(bridge.IsInterstitialShowing());
+    if (c.focusShown) {
+      EXPECT_TRUE(focus->ActiveSelf()) << "the keys reach the close control";
+    }
+    game.RunFrames(8);  // to the end of frame 43
+    EXPECT_FALSE(bridge.IsInterstitialShowing()) << "pressed once the wait was over";
+    EXPECT_EQ(heard.events.back(), E(AdEvents::Closed));
+  }
+}
+
 TEST(DesktopAdverts, TheCoverClosesByItselfOnceItsTimeIsUp) {
   for (double seconds : {1.0, 2.5}) {
     testing::TestEngine game({},
