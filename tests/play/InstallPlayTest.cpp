@@ -1,6 +1,7 @@
 // The installed game: `cmake --install` puts the program, its assets, the desktop entry, the
 // AppStream metainfo and the icons under a prefix; the installed program, started from another
-// folder, finds its assets beside itself (PREFIX/share/whirlix), and both files validate.
+// folder, finds its assets beside itself (PREFIX/share/whirlix) and nowhere else, and both files
+// validate.
 
 #include <sys/wait.h>
 
@@ -34,7 +35,7 @@ TEST(InstallPlay, TheInstalledGameRunsFromItsPrefixAndItsDesktopFilesValidate) {
             0)
       << testing::ReadFile(scratch.Path() / "install.txt");
   for (const char* installed :
-       {"bin/whirlix", "share/whirlix/scenes/MainMenu.json", "share/whirlix/Audio/Sounds/Engine.wav",
+       {"games/whirlix", "share/whirlix/scenes/MainMenu.json", "share/whirlix/Audio/Sounds/Engine.wav",
         "share/whirlix/fonts/Hud.ttf", "share/applications/org.whirlix.Whirlix.desktop",
         "share/metainfo/org.whirlix.Whirlix.metainfo.xml",
         "share/icons/hicolor/48x48/apps/org.whirlix.Whirlix.png",
@@ -45,13 +46,14 @@ TEST(InstallPlay, TheInstalledGameRunsFromItsPrefixAndItsDesktopFilesValidate) {
   // Started from an unrelated folder, with no asset folder given.
   const fs::path elsewhere = scratch.Path() / "elsewhere", data = scratch.Path() / "data";
   fs::create_directories(elsewhere);
-  ASSERT_EQ(Shell("cd " + Quote(elsewhere) + " && env -u WHIRLIX_ASSETS " + Quote(prefix / "bin/whirlix") +
+  ASSERT_EQ(Shell("cd " + Quote(elsewhere) + " && env -u WHIRLIX_ASSETS " + Quote(prefix / "games/whirlix") +
                 " --headless --frames 120 --data-dir " + Quote(data) + " --dump-state " +
                 Quote(elsewhere / "end.json") + " > /dev/null 2>&1"),
             0);
   EXPECT_EQ(testing::ReadDump(elsewhere / "end.json")["scene"], "MainMenu");
   const std::string log = testing::ReadFile(data / "whirlix.log");
-  EXPECT_NE(log.find("asset folders, first found wins: " + (prefix / "share/whirlix").string() + ","),
+  // The installed folder alone: the installed program knows none of the build's.
+  EXPECT_NE(log.find("asset folders, first found wins: " + (prefix / "share/whirlix").string() + "\n"),
             std::string::npos)
       << log;
 
