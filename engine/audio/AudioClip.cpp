@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/assets/AssetError.h"
+#include "engine/storage/FileOps.h"
 
 namespace engine {
 
@@ -180,18 +181,14 @@ std::vector<std::int16_t> WavReader::ReadSamples(const WavFormat& format, std::s
 
 AudioClip LoadWavClip(const std::filesystem::path& file, std::string name) {
   std::string where = file.string();
-  std::error_code error;
-  std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error) throw AssetError(where + ": cannot read: " + error.message());
-  if (size > MaxWavBytes) {
-    throw AssetError(where + ": " + std::to_string(size) + " bytes, more than the " +
-                     std::to_string(MaxWavBytes) + " a sound may have");
+  // Through the safe reader: a FIFO or device named as a sound is refused, not waited on.
+  FileRead read = ReadRegularFile(file, MaxWavBytes);
+  if (read.status == FileRead::Status::TooLarge) {
+    throw AssetError(where + ": more than the " + std::to_string(MaxWavBytes) +
+                     " bytes a sound may have");
   }
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  std::ifstream in(file, std::ios::binary);
-  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-    throw AssetError(where + ": cannot read the file");
-  }
+  if (!read.Ok()) throw AssetError(where + ": cannot read: it " + read.reason);
+  std::string bytes = std::move(read.bytes);
   return WavReader(bytes, where).Read(std::move(name));
 }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/core/JsonRead.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -189,20 +190,21 @@ const SettingRule* FindSettingRule(std::string_view key) {
 // ---- reading and overriding ------------------------------------------------------------------
 
 nlohmann::json Config::OverrideValue(std::string_view text) {
-  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-  if (!parsed.is_discarded() && parsed.is_primitive()) return parsed;
+  JsonParse<nlohmann::json> parsed = ParseJsonText(text);
+  if (parsed.Ok() && parsed.document->is_primitive()) return *parsed.document;
   return std::string(text);
 }
 
 Config Config::FromFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error(file.string() + ": cannot read the configuration file");
-  std::stringstream text;
-  text << in.rdbuf();
+  // Through the safe reader: a FIFO or device is refused, not waited on; a runaway file or a
+  // document nested thousands deep is refused with the reason.
+  JsonParse<nlohmann::json> read = ReadJsonFile(file);
+  if (!read.Ok())
+    throw std::runtime_error(file.string() + ": cannot read the configuration file: " + read.error);
+  if (!read.document->is_object())
+    throw std::runtime_error(file.string() + ": the file is not a JSON object");
   try {
-    nlohmann::json document = nlohmann::json::parse(text.str());
-    if (!document.is_object()) throw std::runtime_error("the file is not a JSON object");
-    return FromJson(document);
+    return FromJson(*read.document);
   } catch (const std::exception& error) {
     throw std::runtime_error(file.string() + ": " + error.what());
   }

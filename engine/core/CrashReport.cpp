@@ -7,6 +7,7 @@ namespace engine::CrashReport {
 // In the browser a fault is a trap that ends the program with a JavaScript exception, whose
 // stack the page's console shows; no signal handler would run, and there is no backtrace().
 void Install(const std::filesystem::path&, std::string_view, std::string_view) {}
+void PrepareThread() {}
 
 }  // namespace engine::CrashReport
 
@@ -23,6 +24,7 @@ void Install(const std::filesystem::path&, std::string_view, std::string_view) {
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace engine::CrashReport {
@@ -46,8 +48,22 @@ char buildId[2 * 64 + 1] = "";
 // "addr2line -Cfip -e FILE": the command that names the report's frames, FILE holding this very
 // program's symbols.
 char symbolsCommand[256] = "";
-// The handler runs on a stack of its own, so that a stack overflow can still be reported.
-alignas(16) char handlerStack[64 * 1024];
+// The handler runs on a stack of its own, so that a stack overflow can still be reported: the
+// main thread's is this one, every other thread's is its ThreadStack.
+constexpr std::size_t HandlerStackBytes = 64 * 1024;
+alignas(16) char handlerStack[HandlerStackBytes];
+
+// A thread's alternate stack, set when the thread prepares and taken down before it is freed at
+// the thread's end (a stack still in use by the system must not be freed).
+struct ThreadStack {
+  std::unique_ptr<char[]> bytes;
+  ~ThreadStack() {
+    if (!bytes) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+  }
+};
 
 void WriteAll(int fd, const char* data, std::size_t length) {
   while (fd >= 0 && length > 0) {
@@ -247,6 +263,19 @@ void ReadProgramIdentity() {
 }
 
 }  // namespace
+
+void PrepareThread() {
+  static thread_local ThreadStack own;
+  if (own.bytes) return;
+  stack_t current{};
+  // The main thread's is set by Install; a thread set up elsewhere keeps its own.
+  if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+  own.bytes = std::make_unique<char[]>(HandlerStackBytes);
+  stack_t stack{};
+  stack.ss_sp = own.bytes.get();
+  stack.ss_size = HandlerStackBytes;
+  if (sigaltstack(&stack, nullptr) != 0) own.bytes.reset();
+}
 
 void Install(const std::filesystem::path& logFile, std::string_view program, std::string_view version) {
   std::string text = "[crash] " + std::string(program) + " " + std::string(version) + ": ";

@@ -14,4 +14,11 @@ namespace engine::CrashReport {
 // to; when it cannot be opened the report goes to standard error alone.
 void Install(const std::filesystem::path& logFile, std::string_view program, std::string_view version);
 
+// Gives the calling thread an alternate signal stack of its own, freed when the thread ends. The
+// handler runs on it, so that a thread whose stack overflowed still leaves its report; without
+// one the handler would need the very stack that is gone, and the process would die silently.
+// Install does this for the thread that calls it; every thread the game starts calls this first
+// (engine/core/Worker.cpp). A second call on one thread does nothing.
+void PrepareThread();
+
 }  // namespace engine::CrashReport

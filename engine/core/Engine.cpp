@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Worker.h"
 #include "engine/render/TextMesh.h"
+#include "engine/storage/FileOps.h"
 #include "engine/storage/PlayerPrefs.h"
 
 namespace engine {
@@ -29,7 +30,14 @@ Engine::Engine(EngineSettings engineSettings)
   }
   LoadConfig();
   if (!settings.dataDir.empty()) {
-    prefs = std::make_unique<SettingsStore>(settings.dataDir / "prefs.json");
+    const std::filesystem::path profile = settings.dataDir / "prefs.json";
+    // No dump or screenshot a script names may land on the profile or the files beside it.
+    for (const char* suffix : {"", ".bak", ".tmp"}) ProtectFromOutput(profile.string() + suffix);
+    // The games database too, before the games service first opens it (it protects a database
+    // it opens elsewhere itself), and the files SQLite keeps beside it.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      ProtectFromOutput((settings.dataDir / "games.db").string() + suffix);
+    prefs = std::make_unique<SettingsStore>(profile);
     prefs->Load();
     PlayerPrefs::Use(prefs.get());
   }
@@ -258,11 +266,9 @@ nlohmann::ordered_json Engine::DumpState() {
 
 bool Engine::WriteDump(const std::filesystem::path& file) {
   std::string text = DumpState().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.flush();
-  if (!out) {
-    Log::Error("dump", "cannot write the state dump to " + file.string());
+  // A FIFO, a device or the profile is refused, never waited on or written over.
+  if (std::string error = WriteOutputFile(file, text); !error.empty()) {
+    Log::Error("dump", "state dump: " + error);
     return false;
   }
   return true;

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/CrashReport.h"
+
 namespace engine {
 namespace {
 
@@ -114,6 +116,8 @@ void Worker::RunOne() {
 }
 
 void Worker::Loop() {
+  // A crash on this thread (a stack overflow included) still leaves its report.
+  CrashReport::PrepareThread();
   std::unique_lock lock(mutex);
   for (;;) {
     wake.wait(lock, [&] { return stopping || !jobs.empty(); });

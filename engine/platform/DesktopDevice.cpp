@@ -103,8 +103,9 @@ void DesktopDevice::ShareImage(std::string_view subject, std::string_view text,
                          LogField("chooser", ChooserTitle));
   if (!engine.Platform()) return;
   if (engine.Platform()->SetClipboardText(text)) Log::Info("share", "the text is on the clipboard");
-  // Headless platforms open nothing; a desktop shows the photo in its viewer.
-  engine.Platform()->OpenURL(uri);
+  // The photo the game has just written is shown in the system's viewer (headless platforms
+  // show nothing); addresses from settings and links go through OpenURL's rules instead.
+  engine.Platform()->ShowOwnFile(std::filesystem::path(absoluteName));
 }
 
 std::optional<std::string> DesktopDevice::UniqueDeviceId() {
@@ -119,13 +120,13 @@ std::optional<std::string> DesktopDevice::UniqueDeviceId() {
 
 std::optional<std::string> DesktopDevice::LoadOrMakeDeviceId(const std::filesystem::path& file) {
   std::error_code error;
-  if (std::filesystem::exists(file, error)) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string id = text.str();
+  if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+    // Through the safe reader: a FIFO at the name is refused (and moved aside), not waited on.
+    // An id is 17 bytes; anything much longer is not one.
+    FileRead read = ReadRegularFile(file, 4096);
+    std::string id = std::move(read.bytes);
     if (id.ends_with('\n')) id.pop_back();
-    if (in && IsDeviceId(id)) return id;
+    if (read.Ok() && IsDeviceId(id)) return id;
     // Another id from now on; the old file is kept for whoever wants to know what it held.
     const std::filesystem::path aside = KeepAsideName(file, std::chrono::system_clock::now());
     std::filesystem::rename(file, aside, error);

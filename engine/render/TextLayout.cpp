@@ -13,6 +13,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Graphemes.h"
+#include "engine/storage/FileOps.h"
 
 namespace engine {
 namespace {
@@ -31,10 +32,14 @@ constexpr float SmallCapHeight = 0.8f;
 // levels) do not pick up a neighbour's ink.
 constexpr int AtlasPadding = 4;
 
+// A font is a few hundred KiB; the cap only stops a runaway file. Through the safe reader: a
+// FIFO or device named as a font is refused, not waited on.
+constexpr std::size_t MaxFontBytes = 32 * 1024 * 1024;
+
 std::vector<unsigned char> ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the font " + file.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  FileRead read = ReadRegularFile(file, MaxFontBytes);
+  if (!read.Ok()) throw std::runtime_error("cannot read the font " + file.string() + ": it " + read.reason);
+  return {read.bytes.begin(), read.bytes.end()};
 }
 
 }  // namespace

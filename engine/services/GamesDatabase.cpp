@@ -7,6 +7,7 @@
 
 #include "engine/crypto/Crypto.h"
 #include "engine/services/GamesWorker.h"
+#include "engine/storage/FileOps.h"
 #include "engine/storage/SettingsStore.h"
 
 // Index: statements; the schema and its migration; opening, checking and starting over; the
@@ -198,6 +199,11 @@ GamesDatabase::GamesDatabase(const std::filesystem::path& path) : file(path) {
   if (file != MemoryFile) file = std::filesystem::absolute(file, error);
   if (error)
     throw GamesDatabaseError("games.db: no folder for " + path.string() + ": " + error.message());
+  // No dump or screenshot may land on the database or the files SQLite keeps beside it.
+  if (file != MemoryFile) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      ProtectFromOutput(file.string() + suffix);
+  }
   try {
     OpenChecked();
   } catch (...) {

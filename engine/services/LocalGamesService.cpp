@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonRead.h"
 #include "engine/core/Log.h"
 #include "engine/services/GamesOverlay.h"
 #include "engine/storage/FileOps.h"
@@ -84,6 +85,11 @@ LocalGamesService::LocalGamesService(Engine& engine) : engine(engine), now(Syste
 LocalGamesService::~LocalGamesService() = default;
 
 void LocalGamesService::Shutdown(Engine&) {
+  shutDown = true;
+  // Written now or never: a score still kept is in the log, so it is not lost without a word.
+  for (const KeptScore& kept : keptScores)
+    Log::Warning("games", "a score of " + std::to_string(kept.score) + " on " +
+                              kept.leaderboardId + " could not be stored before the game ended");
   worker->Stop();
 }
 
@@ -143,18 +149,21 @@ void LocalGamesService::SeedFile(GamesDatabase& db, const std::string& file, std
   // Through the safe reader: a FIFO named by --set social.seed=FILE must not hang the game.
   // 100,000 players take about 5 MiB; the limit only stops a runaway file.
   constexpr std::size_t MaxSeedFileBytes = 64 * 1024 * 1024;
+  // A player is an object in a list in an object: a few levels. A document nested thousands
+  // deep is refused before it is parsed (it would overflow this thread's stack).
   FileRead read = ReadRegularFile(file, MaxSeedFileBytes);
   if (!read.Ok()) {
     GamesLog(LogLevel::Error,
              "seed " + file + ": cannot be read (" + read.reason + "); no players added");
     return;
   }
-  nlohmann::json document = nlohmann::json::parse(read.bytes, nullptr, false);
-  if (document.is_discarded()) {
-    GamesLog(LogLevel::Error, "seed " + file + ": not JSON; no players added");
+  JsonParse<nlohmann::json> parsed =
+      ParseJsonText(read.bytes, {.maxBytes = MaxSeedFileBytes, .maxDepth = 16});
+  if (!parsed.Ok()) {
+    GamesLog(LogLevel::Error, "seed " + file + ": " + parsed.error + "; no players added");
     return;
   }
-  ApplySeed(db, document, "seed " + file, time);
+  ApplySeed(db, *parsed.document, "seed " + file, time);
 }
 
 void LocalGamesService::ApplySeed(GamesDatabase& db, const nlohmann::json& document,
@@ -339,12 +348,16 @@ void LocalGamesService::Authenticate(std::function<void(bool)> done) {
           *id = db.LocalPlayerId();
           db.PutPlayer(*id, name);
         },
-        [this, id, name, done](bool ok) {
+        [this, id, name, done, asked = succeed && outcome == SignIn::Succeed](bool ok) {
           signedIn = ok;
           if (ok) {
             userId = *id;
             userName = name;
             Log::Info("games", "signed in");
+          } else if (asked) {
+            // Refused by the store, not by the player: sign in again once it answers.
+            wantsSignIn = true;
+            RetryLater();
           }
           done(ok);
         });
@@ -421,6 +434,12 @@ void LocalGamesService::ReportScore(std::int64_t score, const std::string& leade
          [=, this, done = std::move(done)](bool succeed) {
            std::string name = CurrentName(), player = userId;
            std::int64_t time = now();
+           if (succeed && !allowed && wantsSignIn) {
+             // Signed out only because the store did not answer: kept for the sign-in to come.
+             keptScores.push_back({leaderboardId, score, time});
+             done(false);
+             return;
+           }
            Query(
                "reporting a score", succeed && allowed,
                [=](GamesDatabase& db) {
@@ -429,11 +448,87 @@ void LocalGamesService::ReportScore(std::int64_t score, const std::string& leade
                  db.PutPlayer(player, name);
                  db.AddScore(leaderboardId, player, score, time);
                },
-               [this, name, done](bool ok) {
+               [=, this](bool ok) {
                  if (ok) userName = name;
+                 if (!ok && succeed && allowed) {
+                   keptScores.push_back({leaderboardId, score, time});
+                   RetryLater();
+                 }
                  done(ok);
                });
          });
+}
+
+void LocalGamesService::RetryLater() {
+  if (retryPending || shutDown) return;
+  retryPending = true;
+  const double seconds = std::min(60.0, static_cast<double>(1 << std::min(retries, 6)));
+  ++retries;
+  Log::Warning("games", "the games store cannot be used now; trying again in " +
+                            std::to_string(static_cast<int>(seconds)) + " s");
+  engine.Events().Post([this] { Retry(); }, seconds);
+}
+
+void LocalGamesService::Retry() {
+  retryPending = false;
+  if (shutDown) return;
+  if (!wantsSignIn) {
+    StoreKeptScores();
+    return;
+  }
+  std::string name = CurrentName();
+  auto id = std::make_shared<std::string>();
+  Query(
+      "signing in again", true,
+      [id, name](GamesDatabase& db) {
+        *id = db.LocalPlayerId();
+        db.PutPlayer(*id, name);
+      },
+      [this, id, name](bool ok) {
+        if (!ok) {
+          RetryLater();
+          return;
+        }
+        wantsSignIn = false;
+        signedIn = true;
+        userId = *id;
+        userName = name;
+        Log::Info("games", "signed in (the store answers again)");
+        StoreKeptScores();
+      });
+}
+
+void LocalGamesService::StoreKeptScores() {
+  if (keptScores.empty()) {
+    retries = 0;
+    return;
+  }
+  auto scores = std::make_shared<std::vector<KeptScore>>(std::move(keptScores));
+  keptScores.clear();
+  std::string player = userId, name = userName;
+  Query(
+      "storing kept scores", signedIn,
+      [scores, player, name](GamesDatabase& db) {
+        db.Begin();
+        try {
+          db.PutPlayer(player, name);
+          for (const KeptScore& kept : *scores)
+            db.AddScore(kept.leaderboardId, player, kept.score, kept.time);
+          db.Commit();
+        } catch (...) {
+          db.Rollback();
+          throw;
+        }
+      },
+      [this, scores](bool ok) {
+        if (ok) {
+          retries = 0;
+          Log::Info("games", std::to_string(scores->size()) + " kept score(s) stored");
+          return;
+        }
+        keptScores.insert(keptScores.begin(), scores->begin(), scores->end());
+        RetryLater();
+      });
 }
 
 void LocalGamesService::LoadUsers(const std::vector<std::string>& userIds,

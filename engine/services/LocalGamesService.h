@@ -141,6 +141,13 @@ class LocalGamesService final : public EngineModule, public GamesClient, public 
   void Query(std::string what, bool proceed, GamesWorker::Work work, GamesWorker::Finish finish);
   std::string CurrentName() const;
   bool RequireSignIn(const char* screen) const;
+  // The store could not be used (another process holds games.db locked, say): try again after
+  // 1, 2, 4 ... seconds, at most a minute apart, until it can. A sign-in that failed for that
+  // reason is tried again the same way, and a score that could not be written is kept (with the
+  // time of its run) and written then.
+  void RetryLater();
+  void Retry();
+  void StoreKeptScores();
   // On the worker: a seed document or file written to the store at `time`.
   static void ApplySeed(GamesDatabase& db, const nlohmann::json& document,
                         const std::string& source, std::int64_t time);
@@ -156,6 +163,16 @@ class LocalGamesService final : public EngineModule, public GamesClient, public 
   std::string userId;
   std::string userName;
   int signInRequests = 0;
+  struct KeptScore {
+    std::string leaderboardId;
+    std::int64_t score = 0;
+    std::int64_t time = 0;
+  };
+  std::vector<KeptScore> keptScores;
+  bool wantsSignIn = false;    // a sign-in failed on the store and is being retried
+  bool retryPending = false;   // a retry is posted
+  int retries = 0;             // since the store last answered
+  bool shutDown = false;
   bool holding = false;
   std::vector<Pending> held;
   // The clock when work was last handed over: the time of the seed applied as the store opens.

@@ -7,6 +7,12 @@
 //   WriteFileAtomically replace a file with new bytes, all or nothing
 //   ReadRegularFile     read a whole file from outside, safely: no hang on a FIFO or device,
 //                       no unbounded memory for /dev/zero or a huge file
+//   ProtectFromOutput   the files a dump or screenshot must never write over (the profile, the
+//                       games database and the files beside them)
+//   WriteOutputFile     write a dump or screenshot a player named: regular files only, never a
+//                       protected one, never blocking on a FIFO
+//   ReplaceOwnFile      WriteFileAtomically whose temporary file never follows a symbolic link
+//   LockDataFolder      one game at a time on a data folder
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -90,5 +96,36 @@ FileRead ReadRegularFile(const std::filesystem::path& file, std::size_t maxBytes
 
 // "16 MiB", "1 KiB", "300 bytes": a size limit as the messages state it.
 std::string DescribeSize(std::size_t bytes);
+
+// ---- files a player names, files the game owns ------------------------------------------------
+
+// Adds `file` to the files WriteOutputFile refuses. The name need not exist yet (a temporary
+// file, a database's -wal); it is compared after resolving the folders and symbolic links it
+// goes through, and, once it exists, by its identity on disk too, so that a hard link or a
+// symbolic link to it is refused as well. Any thread.
+void ProtectFromOutput(const std::filesystem::path& file);
+// Whether WriteOutputFile would refuse `file` by name or, when it exists, by identity.
+bool IsProtectedFromOutput(const std::filesystem::path& file);
+
+// Writes `bytes` to a file named from outside (--dump-state, --screenshot, a script's dump and
+// screenshot). Refuses a protected file, and anything but a regular file: a FIFO or socket is
+// opened non-blocking (no hang when no one reads it) and refused, a device too. The file is
+// truncated only once it is known to be a regular file that is not protected. Answers an empty
+// string, or the error naming the file: "cannot write /x/prefs.json: it is one of the game's own
+// files (the profile or the games database)".
+std::string WriteOutputFile(const std::filesystem::path& file, std::string_view bytes);
+
+// As WriteFileAtomically, for a file the game keeps in its data folder (window.json): a stale or
+// planted `<file>.tmp` is removed first (a symbolic link itself, never what it points to) and the
+// temporary file is created anew with O_EXCL | O_NOFOLLOW, so the write cannot land elsewhere.
+void ReplaceOwnFile(const std::filesystem::path& file, std::string_view bytes);
+
+// Takes an exclusive lock (flock) on `<folder>/whirlix.lock` and holds it until the process
+// ends, so that a second game on the same data folder cannot overwrite the first one's saves.
+// Answers an empty string, or why not: "the game is already running with that data folder
+// (/home/a/.local/share/whirlix)", or the system's error. Where there is no flock (the browser),
+// succeeds at once.
+std::string LockDataFolder(const std::filesystem::path& folder);
+inline constexpr const char* DataFolderLockName = "whirlix.lock";
 
 }  // namespace engine

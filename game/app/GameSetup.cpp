@@ -9,6 +9,7 @@
 #include "engine/core/Version.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/PngFile.h"
+#include "engine/storage/FileOps.h"
 #include "game/app/GameComponents.h"
 #include "game/app/GameDump.h"
 #include "game/driving/SteeringKeys.h"
@@ -119,6 +120,12 @@ bool OpenDataFolder(const std::filesystem::path& dataDir, std::string_view mode)
   if (error) {
     std::cerr << "whirlix: cannot create the data folder " << dataDir << ": " << error.message()
               << "\n";
+    return false;
+  }
+  // One game per data folder, held until the process ends: two would write over each other's
+  // profile (and share its temporary file).
+  if (std::string locked = engine::LockDataFolder(dataDir); !locked.empty()) {
+    std::cerr << "whirlix: " << locked << "\n";
     return false;
   }
   engine::Log::OpenFile(dataDir / "whirlix.log");

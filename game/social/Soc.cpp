@@ -1,6 +1,9 @@
 #include "game/social/Soc.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "game/social/SocGPGS.h"
 
 namespace whirlix {
@@ -42,7 +45,23 @@ void Soc::ReportAchievement(const std::string& achievementId) {
 
 void Soc::ReportScore(const std::string& leaderboardId, std::int64_t score) {
   reportedScores.emplace_back(leaderboardId, score);
-  if (IsAuthenticated()) social->ReportScore(leaderboardId, score);
+  if (IsAuthenticated()) {
+    social->ReportScore(leaderboardId, score);
+    return;
+  }
+  auto [entry, added] = waitingScores.try_emplace(leaderboardId, score);
+  if (!added) entry->second = std::max(entry->second, score);
+}
+
+void Soc::Update() {
+  if (waitingScores.empty() || !IsAuthenticated()) return;
+  std::map<std::string, std::int64_t> kept = std::move(waitingScores);
+  waitingScores.clear();
+  for (const auto& [leaderboardId, score] : kept) {
+    engine::Log::Info("social", "reporting a score kept while signed out: " + std::to_string(score) + " on " +
+                                    leaderboardId);
+    social->ReportScore(leaderboardId, score);
+  }
 }
 
 bool Soc::GetPlayerScore(const std::string& leaderboardId, std::int64_t& score) const {

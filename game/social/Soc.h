@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,8 @@ class Soc final : public engine::Component {
   ~Soc() override;
 
   void Awake() override;
+  // Hands the scores kept while signed out to the implementation once someone is signed in.
+  void Update() override;
 
   // ---- identifiers (configuration: "social.*") ---------------------------------------------
   // The game's one leaderboard (tickets earned in a run).
@@ -123,6 +126,9 @@ class Soc final : public engine::Component {
   GPGSIds ids;
   int initCalls = 0;
   std::vector<std::pair<std::string, std::int64_t>> reportedScores;
+  // The best score per board reported while nobody was signed in: a run's score waits for a
+  // later sign-in (the store may have been busy at start) instead of being dropped.
+  std::map<std::string, std::int64_t> waitingScores;
   std::vector<std::string> reportedAchievements;
 };
 

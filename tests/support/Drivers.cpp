@@ -600,16 +600,28 @@ PlayedRun PlayProgramRun(const RunPlan& plan, Driver& driver, const fs::path& pr
   return played;
 }
 
-RunResult ReplayRun(const RunPlan& plan, const PlayedRun& played, const fs::path& profile, const fs::path& work) {
+namespace {
+
+// Plays `script` with build/whirlix --headless on a fresh copy of `profile`, at `width` x
+// `height`; answers the folder where the script's dumps are.
+fs::path ReplayScript(const std::string& script, const fs::path& profile, const fs::path& work, int width,
+                      int height) {
   const fs::path dataDir = work / "replayed", scripts = work / "replay";
   CopyFolder(profile, dataDir);
   fs::create_directories(scripts);
-  WriteFile(scripts / "run.txt", played.script);
+  WriteFile(scripts / "script.txt", script);
   Finished finished = RunWhirlix(work / "program",
                                  {"--headless", "--data-dir", dataDir.string(), "--window",
-                                  std::to_string(plan.width) + "x" + std::to_string(plan.height), "--script",
-                                  (scripts / "run.txt").string(), "--dump-state", (scripts / "exit.json").string()});
+                                  std::to_string(width) + "x" + std::to_string(height), "--script",
+                                  (scripts / "script.txt").string(), "--dump-state", (scripts / "exit.json").string()});
   if (finished.exitCode != 0) throw std::runtime_error("the replay failed: " + finished.Describe());
+  return scripts;
+}
+
+}  // namespace
+
+RunResult ReplayRun(const RunPlan& plan, const PlayedRun& played, const fs::path& profile, const fs::path& work) {
+  const fs::path scripts = ReplayScript(played.script, profile, work, plan.width, plan.height);
   nlohmann::json start = ReadDump(scripts / "start.json"), before = ReadDump(scripts / "before.json"),
                  end = ReadDump(scripts / "end.json");
   RunResult result;
@@ -657,15 +669,7 @@ SessionResult PlaySession(const SessionPlan& plan, const fs::path& profile, cons
 
 int ReplaySessionCoins(const SessionPlan& plan, const SessionResult& played, const fs::path& profile,
                        const fs::path& work) {
-  const fs::path dataDir = work / "replayed", scripts = work / "replay";
-  CopyFolder(profile, dataDir);
-  fs::create_directories(scripts);
-  WriteFile(scripts / "session.txt", played.script);
-  Finished finished = RunWhirlix(work / "program",
-                                 {"--headless", "--data-dir", dataDir.string(), "--window",
-                                  std::to_string(plan.width) + "x" + std::to_string(plan.height), "--script",
-                                  (scripts / "session.txt").string()});
-  if (finished.exitCode != 0) throw std::runtime_error("the replay failed: " + finished.Describe());
+  const fs::path scripts = ReplayScript(played.script, profile, work, plan.width, plan.height);
   return ReadDump(scripts / "end.json")["profile"]["Coins"].get<int>();
 }
 

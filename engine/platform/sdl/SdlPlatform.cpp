@@ -18,8 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonRead.h"
 #include "engine/core/Log.h"
+#include "engine/platform/DeviceBridge.h"
 #include "engine/platform/sdl/WindowManager.h"
+#include "engine/storage/FileOps.h"
 
 // Contents: window.json, the key table, the platform's state, start and stop, events, frame
 // timing, the event seam for tests.
@@ -53,14 +56,19 @@ WindowPlacement FitOnDisplays(WindowPlacement placement, const std::vector<Displ
 }
 
 std::optional<WindowPlacement> LoadWindowPlacement(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return std::nullopt;
   auto bad = [&](const std::string& why) -> std::optional<WindowPlacement> {
     Log::Warning("window", file.string() + ": " + why + "; using the default placement");
     return std::nullopt;
   };
-  nlohmann::json json = nlohmann::json::parse(stream, nullptr, false);
-  if (json.is_discarded()) return bad("not valid JSON");
+  // Through the safe reader: a FIFO or device at the name is refused instead of blocking the
+  // start; a few hundred bytes are all a placement takes.
+  constexpr JsonLimits Limits{.maxBytes = 64 * 1024, .maxDepth = 4};
+  FileRead text = ReadRegularFile(file, Limits.maxBytes);
+  if (text.status == FileRead::Status::Missing) return std::nullopt;
+  if (!text.Ok()) return bad(text.reason);
+  JsonParse<nlohmann::json> read = ParseJsonText(text.bytes, Limits);
+  if (!read.Ok()) return bad(read.error);
+  const nlohmann::json& json = *read.document;
   if (!json.is_object()) return bad("expected an object");
   WindowPlacement placement;
   auto readSize = [&](const char* key, int& value) -> bool {
@@ -100,22 +108,11 @@ bool SaveWindowPlacement(const std::filesystem::path& file, const WindowPlacemen
   json["width"] = placement.width;
   json["height"] = placement.height;
   json["fullscreen"] = placement.fullscreen;
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    stream << json.dump(2) << "\n";
-    stream.flush();
-    if (!stream) {
-      Log::Warning("window", "cannot write " + temporary.string());
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, file, error);
-  if (error) {
-    Log::Warning("window", "cannot replace " + file.string() + ": " + error.message());
-    std::filesystem::remove(temporary, error);
+  // window.json.tmp is made anew, never through a symbolic link, then renamed over the file.
+  try {
+    ReplaceOwnFile(file, json.dump(2) + "\n");
+  } catch (const std::exception& error) {
+    Log::Warning("window", std::string("cannot save the placement: ") + error.what());
     return false;
   }
   return true;
@@ -593,8 +590,23 @@ void SdlPlatform::PollEvents(Engine& engine) {
 }
 
 void SdlPlatform::OpenURL(std::string_view url) {
+  if (!IsOpenableAddress(url)) {
+    Log::Warning("window", "not opening " + std::string(url) +
+                               ": only http, https and mailto addresses are opened");
+    return;
+  }
   if (SDL_OpenURL(std::string(url).c_str()) != 0)
     Log::Warning("window", "cannot open " + std::string(url) + ": " + SDL_GetError());
+}
+
+void SdlPlatform::ShowOwnFile(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) {
+    Log::Warning("window", "not showing " + file.string() + ": it is not a regular file");
+    return;
+  }
+  const std::string uri = FileUri(std::filesystem::absolute(file, error).string());
+  if (SDL_OpenURL(uri.c_str()) != 0) Log::Warning("window", "cannot show " + uri + ": " + SDL_GetError());
 }
 
 bool SdlPlatform::SetClipboardText(std::string_view text) {

@@ -73,6 +73,7 @@ class SdlPlatform final : public Platform {
   float FrameDuration(Engine& engine) override;
   void EndFrame(Engine& engine) override;
   void OpenURL(std::string_view url) override;
+  void ShowOwnFile(const std::filesystem::path& file) override;
   bool SetClipboardText(std::string_view text) override;
   // What the clipboard holds now (empty when it holds no text).
   std::string ClipboardText() const;

@@ -461,6 +461,11 @@ bool WebPlatform::Visible() const {
 // ---- the browser's services ------------------------------------------------------------------
 
 void WebPlatform::OpenURL(std::string_view url) {
+  if (!IsOpenableAddress(url)) {
+    Log::Warning("web", "not opening " + std::string(url) +
+                            ": only http, https and mailto addresses are opened");
+    return;
+  }
   whirlix_web_open_url(std::string(url).c_str());
 }
 

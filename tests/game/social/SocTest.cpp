@@ -1,7 +1,7 @@
 // The social facade: one implementation for every Init and a new start-up run each time,
 // listeners and leaderboards that reach the implementation at the next Init, copies of the
-// leaderboard list, nothing forwarded while signed out, and the identifiers from the
-// configuration under both sets of names.
+// leaderboard list, nothing forwarded while signed out (a score waits for the sign-in), and the
+// identifiers from the configuration under both sets of names.
 
 #include "game/social/Soc.h"
 
@@ -103,20 +103,25 @@ TEST(Soc, TheLeaderboardListIsCopiedInAndOut) {
   EXPECT_EQ(scene.social->Implementation()->LeaderboardsIds(), Lines{"D"});
 }
 
-TEST(Soc, ReportsAreForwardedOnlyWhileSignedIn) {
+// Nothing is forwarded while signed out; the best score of that time waits for the sign-in (a
+// run's score is not lost because the store was busy at start), achievements do not.
+TEST(Soc, ReportsAreForwardedOnlyWhileSignedInAndAScoreWaitsForTheSignIn) {
   SocialScene scene;
   scene.service.HoldCompletions(true);
   scene.social->Init();
   scene.social->ReportScore(Board, 12);
+  scene.social->ReportScore(Board, 9);
   scene.social->ReportAchievement("A");
   EXPECT_EQ(scene.service.HeldCompletions(), Lines{"Authenticate"}) << "not signed in yet";
   scene.Release("Authenticate");
-  scene.Frames(1);
+  scene.Frames(2);
   ASSERT_TRUE(scene.social->IsAuthenticated());
-  scene.social->ReportScore(Board, 12);
   EXPECT_EQ(scene.service.HeldCompletions(),
-            (Lines{"LoadAchievements", "ReportScore " + std::string(Board) + " 12"}));
-  EXPECT_EQ(scene.social->ReportedScores().size(), 2u);
+            (Lines{"LoadAchievements", "ReportScore " + std::string(Board) + " 12"}))
+      << "the best score kept while signed out, once";
+  scene.social->ReportScore(Board, 15);
+  EXPECT_TRUE(scene.Holds("ReportScore " + std::string(Board) + " 15"));
+  EXPECT_EQ(scene.social->ReportedScores().size(), 3u);
   EXPECT_EQ(scene.social->ReportedAchievements(), Lines{"A"});
 }
 
