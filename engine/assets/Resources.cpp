@@ -36,8 +36,7 @@ std::vector<std::filesystem::path> Resources::DefaultRoots() {
     const std::filesystem::path installed = program.parent_path().parent_path() / "share" / "whirlix";
     if (std::filesystem::is_directory(installed / "scenes", error)) found.push_back(installed);
   }
-  found.emplace_back(WHIRLIX_BUILD_ASSETS);
-  found.emplace_back(WHIRLIX_SOURCE_ASSETS);
+  for (std::filesystem::path& folder : BuildAssetFolders()) found.push_back(std::move(folder));
 #endif
   return found;
 }

@@ -2,8 +2,9 @@
 // Resources: the game's asset files, found by their path below an asset folder
 // ("templates/Prefabs/Car.json"), and the object templates loaded from them.
 //
-// Asset folders are searched in order: $WHIRLIX_ASSETS when set, then the assets the build
-// generated (sounds and the like), then the assets of the source tree.
+// Asset folders are searched in order: $WHIRLIX_ASSETS when set, the installed folder of an
+// installed program, then the assets the build generated (sounds and the like) and the assets of
+// the source tree. The program that is installed (the package's) knows no build folders.
 
 #include <filesystem>
 #include <map>
@@ -19,6 +20,12 @@ namespace engine {
 
 class GameObject;
 class World;
+
+// The build's own asset folders, its generated assets then the source tree's; engine/assets/
+// BuildAssetFolders.cpp names them. The installed program defines this function itself
+// (packaging/InstalledAssetFolders.cpp, answering none), so the linker never takes that file
+// from the engine's library and no path of the machine it was built on is in the program.
+std::vector<std::filesystem::path> BuildAssetFolders();
 
 class Resources {
  public:

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/core/EditDistance.h"
+#include "engine/core/Log.h"
 
 // Contents: the table of options (shared by the parser and the help text), value readers,
 // the parser, the help text, the data folder.
@@ -28,7 +29,8 @@ enum class OptionId {
   Screenshot,
   Window,
   Fullscreen,
-  Help
+  Help,
+  Version
 };
 
 struct OptionInfo {
@@ -66,6 +68,7 @@ constexpr OptionInfo Options[] = {
     {OptionId::Fullscreen, "--fullscreen", "", "fill the display instead of opening a window",
      "off"},
     {OptionId::Help, "--help", "", "print this text and exit", ""},
+    {OptionId::Version, "--version", "", "print the version (\"whirlix VERSION\") and exit", ""},
 };
 
 // Large enough for any display, small enough that width * height * 4 bytes fits an int.
@@ -172,6 +175,7 @@ std::string ApplyValue(const OptionInfo& option, std::string_view value, LaunchO
     case OptionId::RenderOffscreen:
     case OptionId::Fullscreen:
     case OptionId::Help:
+    case OptionId::Version:
       break;
   }
   return prefix + "takes no value";
@@ -182,6 +186,7 @@ void ApplyFlag(OptionId id, LaunchOptions& options) {
   if (id == OptionId::RenderOffscreen) options.renderOffscreen = true;
   if (id == OptionId::Fullscreen) options.fullscreen = true;
   if (id == OptionId::Help) options.help = true;
+  if (id == OptionId::Version) options.version = true;
 }
 
 const OptionInfo* FindOption(std::string_view name) {
@@ -285,7 +290,9 @@ std::filesystem::path LaunchOptions::DataDirOrDefault() const {
   return dataDir ? *dataDir : DefaultDataDir();
 }
 
-ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+namespace {
+
+ParsedCommandLine ParseArguments(std::span<const std::string_view> arguments) {
   ParsedCommandLine parsed;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view argument = arguments[i];
@@ -339,6 +346,16 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
   return parsed;
 }
 
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+  ParsedCommandLine parsed = ParseArguments(arguments);
+  // The message quotes what was typed; on the terminal, as in the log, its control characters
+  // are escapes that can neither break the line nor steer the terminal.
+  parsed.error = EscapeLogText(parsed.error);
+  return parsed;
+}
+
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -350,7 +367,9 @@ void RegisterSettingHelp(std::string key, std::string description, SettingRule r
   SettingHelpRegistry()[std::move(key)] = std::move(description);
 }
 
-std::string CheckSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
+namespace {
+
+std::string FirstBadSetting(const std::vector<std::pair<std::string, std::string>>& settings) {
   const auto& documented = SettingHelpRegistry();
   if (documented.empty()) return {};
   for (const auto& [key, text] : settings) {
@@ -370,6 +389,13 @@ std::string CheckSettings(const std::vector<std::pair<std::string, std::string>>
     }
   }
   return {};
+}
+
+}  // namespace
+
+std::string CheckSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
+  // Escaped as ParseCommandLine's messages are: a key or value may hold anything.
+  return EscapeLogText(FirstBadSetting(settings));
 }
 
 std::vector<std::pair<std::string, std::string>> RegisteredSettingHelp() {

@@ -39,6 +39,7 @@ struct LaunchOptions {
   bool windowSizeGiven = false;  // --window was given (it then wins over a remembered size)
   bool fullscreen = false;
   bool help = false;  // print HelpText() and exit with status 0
+  bool version = false;  // print "whirlix VERSION" and exit with status 0
 
   // A real window is opened only when neither headless mode was asked for.
   bool Windowed() const { return !headless && !renderOffscreen; }
@@ -51,7 +52,8 @@ struct ParsedCommandLine {
   LaunchOptions options;
   // Empty when the arguments are good; otherwise one line for standard error that names the
   // argument and what was expected, e.g. `--window: expected WIDTHxHEIGHT such as 1280x720,
-  // got "big"`. The program then exits with status 2 before the first frame.
+  // got "big"`, with control characters written as the log writes them (EscapeLogText). The
+  // program then exits with status 2 before the first frame.
   std::string error;
 
   bool Ok() const { return error.empty(); }
@@ -75,8 +77,9 @@ std::vector<std::pair<std::string, std::string>> RegisteredSettingHelp();
 // Empty when every KEY=VALUE names a documented key and a value its rule accepts (the value
 // read as Config::Set reads it); otherwise one line for standard error about the first that
 // does not, e.g. `--set ads.enabled: expected true, false, 1 or 0, got "no"`, or
-// `--set social.dely_ms: unknown key (did you mean social.delay_ms?); see --help`. The program
-// then exits with status 2 before the first frame. With no documented keys, any key passes.
+// `--set social.dely_ms: unknown key (did you mean social.delay_ms?); see --help`, escaped as
+// ParseCommandLine's errors are. The program then exits with status 2 before the first frame.
+// With no documented keys, any key passes.
 std::string CheckSettings(const std::vector<std::pair<std::string, std::string>>& settings);
 
 // Lines of at most 80 columns, ending in a newline; the data folder default is shown both as

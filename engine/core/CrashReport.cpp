@@ -13,12 +13,16 @@ void PrepareThread() {}
 
 #else
 
+#include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -35,6 +39,15 @@ int logFd = -1;
 char heading[256] = "";
 std::size_t headingLength = 0;
 bool installed = false;
+// The program's own file in memory, [programStart, programEnd), and the address it was loaded at
+// (its load bias): a frame inside it is reported as an offset into the file, which addr2line
+// reads the same whatever address the system loaded it at.
+std::uintptr_t programStart = 0, programEnd = 0, programBias = 0;
+// "1e72c7bd...": the program's GNU build id in hex, empty when it has none.
+char buildId[2 * 64 + 1] = "";
+// "addr2line -Cfip -e FILE": the command that names the report's frames, FILE holding this very
+// program's symbols.
+char symbolsCommand[256] = "";
 // The handler runs on a stack of its own, so that a stack overflow can still be reported: the
 // main thread's is this one, every other thread's is its ThreadStack.
 constexpr std::size_t HandlerStackBytes = 64 * 1024;
@@ -76,6 +89,63 @@ void WriteNumber(int fd, int value) {
   WriteAll(fd, digits + at, sizeof digits - static_cast<std::size_t>(at));
 }
 
+void WriteHex(int fd, std::uintptr_t value) {
+  char digits[2 + 2 * sizeof value];
+  int at = sizeof digits;
+  do {
+    digits[--at] = "0123456789abcdef"[value & 0xf];
+    value >>= 4;
+  } while (value > 0 && at > 2);
+  digits[--at] = 'x';
+  digits[--at] = '0';
+  WriteAll(fd, digits + at, sizeof digits - static_cast<std::size_t>(at));
+}
+
+// `value` in decimal with at least `width` digits (a date's "04").
+void WritePadded(int fd, long long value, int width) {
+  char digits[20];
+  int at = sizeof digits;
+  do {
+    digits[--at] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while ((value > 0 || static_cast<int>(sizeof digits) - at < width) && at > 0);
+  WriteAll(fd, digits + at, sizeof digits - static_cast<std::size_t>(at));
+}
+
+// The time now in UTC, "2027-01-04T10:17:53Z". gmtime is not safe in a handler, so the date is
+// worked out from the days since 1970 (Howard Hinnant's civil-from-days).
+void WriteUtcNow(int fd) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long seconds = now.tv_sec;
+  long long days = seconds / 86400, inDay = seconds % 86400;
+  if (inDay < 0) {
+    inDay += 86400;
+    --days;
+  }
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long dayOfEra = days - era * 146097;
+  const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long shiftedMonth = (5 * dayOfYear + 2) / 153;
+  const long long day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  const long long month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  WritePadded(fd, year, 4);
+  WriteText(fd, "-");
+  WritePadded(fd, month, 2);
+  WriteText(fd, "-");
+  WritePadded(fd, day, 2);
+  WriteText(fd, "T");
+  WritePadded(fd, inDay / 3600, 2);
+  WriteText(fd, ":");
+  WritePadded(fd, inDay / 60 % 60, 2);
+  WriteText(fd, ":");
+  WritePadded(fd, inDay % 60, 2);
+  WriteText(fd, "Z");
+}
+
 const char* SignalName(int signal) {
   switch (signal) {
     case SIGSEGV: return "SIGSEGV (segmentation fault)";
@@ -87,6 +157,17 @@ const char* SignalName(int signal) {
   }
 }
 
+// The frames inside the program as offsets into its file, each a return address less one byte
+// so that it points into the call, separated by spaces.
+void WriteProgramOffsets(int fd, void* const* frames, int count) {
+  for (int i = 0; i < count; ++i) {
+    const auto address = reinterpret_cast<std::uintptr_t>(frames[i]);
+    if (address <= programStart || address > programEnd) continue;
+    WriteText(fd, " ");
+    WriteHex(fd, address - 1 - programBias);
+  }
+}
+
 void Report(int fd, int signal, void* const* frames, int count) {
   WriteAll(fd, heading, headingLength);
   WriteText(fd, "fatal signal ");
@@ -95,6 +176,14 @@ void Report(int fd, int signal, void* const* frames, int count) {
   WriteText(fd, SignalName(signal));
   WriteText(fd, "; backtrace:\n");
   backtrace_symbols_fd(frames, count, fd);
+  WriteText(fd, "[crash] at ");
+  WriteUtcNow(fd);
+  WriteText(fd, ", build id ");
+  WriteText(fd, buildId[0] ? buildId : "unknown");
+  WriteText(fd, "\n[crash] symbols: ");
+  WriteText(fd, symbolsCommand);
+  WriteProgramOffsets(fd, frames, count);
+  WriteText(fd, "\n");
 }
 
 extern "C" void OnFatalSignal(int signal) {
@@ -108,6 +197,69 @@ extern "C" void OnFatalSignal(int signal) {
   // raised once more.
   std::signal(signal, SIG_DFL);
   raise(signal);
+}
+
+// The GNU build id among the notes of one loaded segment, in hex into buildId.
+void ReadBuildIdNote(const unsigned char* notes, std::size_t size) {
+  std::size_t at = 0;
+  while (at + sizeof(ElfW(Nhdr)) <= size) {
+    ElfW(Nhdr) note;
+    std::memcpy(&note, notes + at, sizeof note);
+    const std::size_t name = at + sizeof note;
+    const std::size_t desc = name + ((note.n_namesz + 3) & ~3u);
+    const std::size_t next = desc + ((note.n_descsz + 3) & ~3u);
+    if (next > size) return;
+    if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
+        std::memcmp(notes + name, "GNU", 4) == 0) {
+      const std::size_t bytes = std::min<std::size_t>(note.n_descsz, (sizeof buildId - 1) / 2);
+      for (std::size_t i = 0; i < bytes; ++i) {
+        buildId[2 * i] = "0123456789abcdef"[notes[desc + i] >> 4];
+        buildId[2 * i + 1] = "0123456789abcdef"[notes[desc + i] & 0xf];
+      }
+      buildId[2 * bytes] = '\0';
+      return;
+    }
+    at = next;
+  }
+}
+
+// The first object dl_iterate_phdr lists is the program itself: where it lies, and its notes.
+int ReadProgram(dl_phdr_info* info, std::size_t, void*) {
+  programBias = info->dlpi_addr;
+  programStart = UINTPTR_MAX;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    if (segment.p_type == PT_LOAD) {
+      programStart = std::min<std::uintptr_t>(programStart, start);
+      programEnd = std::max<std::uintptr_t>(programEnd, start + segment.p_memsz);
+    }
+    if (segment.p_type == PT_NOTE && !buildId[0])
+      ReadBuildIdNote(reinterpret_cast<const unsigned char*>(start), segment.p_memsz);
+  }
+  return 1;  // the program alone
+}
+
+// What a report needs to know about the program, read once before any handler can run.
+void ReadProgramIdentity() {
+  dl_iterate_phdr(ReadProgram, nullptr);
+  // The package's symbols when they are installed, else the program itself (a build's program
+  // keeps its debug information; a packaged one without whirlix-dbgsym names only "??").
+  std::string command = "addr2line -Cfip -e ";
+  const std::string id = buildId;
+  const std::string symbols = id.size() > 2 ? "/usr/lib/debug/.build-id/" + id.substr(0, 2) + "/" +
+                                                  id.substr(2) + ".debug"
+                                            : "";
+  if (!symbols.empty() && access(symbols.c_str(), R_OK) == 0) {
+    command += symbols;
+  } else {
+    char program[200] = "";
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    command += length > 0 ? std::string(program, static_cast<std::size_t>(length)) : "whirlix";
+  }
+  const std::size_t length = std::min(command.size(), sizeof symbolsCommand - 1);
+  std::memcpy(symbolsCommand, command.data(), length);
+  symbolsCommand[length] = '\0';
 }
 
 }  // namespace
@@ -134,6 +286,7 @@ void Install(const std::filesystem::path& logFile, std::string_view program, std
   logFd = fd;
   if (installed) return;
   installed = true;
+  ReadProgramIdentity();
   // backtrace() loads its unwinder on first use, which is not safe inside a handler: use it once.
   void* warmUp[1];
   backtrace(warmUp, 1);

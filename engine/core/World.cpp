@@ -264,6 +264,10 @@ GameObject& CopyTree(World& world, const GameObject& original, Transform* parent
 }  // namespace
 
 GameObject& World::Instantiate(const GameObject& original, Transform* parent) {
+  // A failed copy leaves the batch as it found it: an outer batch (a scene being built) still
+  // closes, and the components it was holding still wake then.
+  const int depthFound = batchDepth;
+  const std::size_t wakesFound = batchWake.size();
   BeginBatch();
   TreeCopy copies;
   GameObject* root = nullptr;
@@ -292,8 +296,9 @@ GameObject& World::Instantiate(const GameObject& original, Transform* parent) {
     root->RefreshActive(true);
   } catch (...) {
     if (root) RemoveNow(*root);
-    batchDepth = 0;
-    batchWake.clear();
+    batchDepth = depthFound;
+    if (batchWake.size() > wakesFound)
+      batchWake.erase(batchWake.begin() + static_cast<std::ptrdiff_t>(wakesFound), batchWake.end());
     throw;
   }
   EndBatch();
@@ -303,12 +308,13 @@ GameObject& World::Instantiate(const GameObject& original, Transform* parent) {
 GameObject& World::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
                                Transform* parent) {
   // Placed before it wakes, so that Awake sees where it is.
+  const int depthFound = batchDepth;
   BeginBatch();
   GameObject* copy = nullptr;
   try {
     copy = &Instantiate(original, parent);
   } catch (...) {
-    batchDepth = 0;
+    batchDepth = depthFound;
     throw;
   }
   copy->Transform().SetPosition(position);

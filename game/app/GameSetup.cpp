@@ -88,6 +88,10 @@ std::optional<int> ReadLaunch(int argc, const char* const* argv,
     std::cout << engine::HelpText();
     return 0;
   }
+  if (options.version) {
+    std::cout << "whirlix " << engine::GameVersion << "\n";
+    return 0;
+  }
   if (std::string bad = engine::CheckSettings(options.settings); !bad.empty()) {
     std::cerr << "whirlix: " << bad << "\n";
     return 2;
@@ -95,7 +99,7 @@ std::optional<int> ReadLaunch(int argc, const char* const* argv,
   if (std::string bad =
           CheckSteeringSides(options.settings, SavedSteeringKeys::Load(options.DataDirOrDefault()));
       !bad.empty()) {
-    std::cerr << "whirlix: " << bad << "\n";
+    std::cerr << "whirlix: " << engine::EscapeLogText(bad) << "\n";
     return 2;
   }
   if (options.script) {
@@ -148,8 +152,11 @@ std::unique_ptr<engine::Engine> MakeGameEngine(const engine::LaunchOptions& opti
   settings.screenWidth = options.windowWidth;
   settings.screenHeight = options.windowHeight;
   // The steering keys a player set once hold until set again; this launch's --set wins.
-  for (const auto& [key, value] : SavedSteeringKeys::Update(dataDir, options.settings))
-    settings.configOverrides.emplace_back(key, value);
+  const auto saved = SavedSteeringKeys::Update(dataDir, options.settings);
+  for (const auto& [key, value] : saved) settings.configOverrides.emplace_back(key, value);
+  // A bad WHIRLIX_INPUT_* value is logged now and steers with the default keys.
+  for (auto& replaced : CheckSteeringEnvironment(options.settings, saved))
+    settings.configOverrides.push_back(std::move(replaced));
   settings.configOverrides.insert(settings.configOverrides.end(), options.settings.begin(),
                                   options.settings.end());
 

@@ -158,6 +158,65 @@ std::string CheckSteeringSides(const std::vector<std::pair<std::string, std::str
   return {};
 }
 
+std::vector<std::pair<std::string, std::string>> CheckSteeringEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& settings,
+    const std::map<std::string, std::string, std::less<>>& saved) {
+  struct Side {
+    std::string_view key, fallback;
+    std::string text;
+    bool fromEnvironment = false;
+  };
+  Side sides[] = {{LeftKeysSetting, DefaultLeftKeys, std::string(DefaultLeftKeys)},
+                  {RightKeysSetting, DefaultRightKeys, std::string(DefaultRightKeys)}};
+  std::vector<std::pair<std::string, std::string>> replaced;
+  auto useDefault = [&](Side& side, const std::string& why) {
+    const std::string variable = EnvironmentName(side.key);
+    engine::Log::Warning("config", variable + " (" + std::string(side.key) + "): " + why +
+                                       "; using \"" + std::string(side.fallback) + "\"");
+    side.text = side.fallback;
+    side.fromEnvironment = false;
+    replaced.emplace_back(side.key, side.fallback);
+  };
+  for (Side& side : sides) {
+    const bool set = std::any_of(settings.begin(), settings.end(),
+                                 [&](const auto& setting) { return setting.first == side.key; });
+    if (set) continue;  // --set wins, and was checked before the game began
+    if (auto found = saved.find(side.key); found != saved.end()) side.text = found->second;
+    const char* value = std::getenv(EnvironmentName(side.key).c_str());
+    if (!value) continue;
+    std::string why;
+    std::optional<std::vector<KeyCode>> keys = ParseKeyList(value, why);
+    if (!keys) {
+      useDefault(side, why);
+    } else if (keys->empty()) {
+      side.text = side.fallback;  // an empty value is the default, as for --set
+    } else {
+      side.text = value;
+      side.fromEnvironment = true;
+    }
+  }
+  for (Side& side : sides) {
+    // Set on the command line: that text, as it was checked.
+    for (const auto& [key, value] : settings)
+      if (key == side.key && !Trimmed(value).empty()) side.text = value;
+  }
+  const std::vector<KeyCode> left = KeysOr(sides[0].text, DefaultLeftKeys);
+  const std::vector<KeyCode> right = KeysOr(sides[1].text, DefaultRightKeys);
+  const std::string texts[] = {sides[0].text, sides[1].text};
+  for (KeyCode key : left) {
+    if (std::find(right.begin(), right.end(), key) == right.end()) continue;
+    // Every side the environment set gives way: the message names the other side as it was.
+    for (int i = 0; i < 2; ++i) {
+      if (!sides[i].fromEnvironment) continue;
+      useDefault(sides[i], std::string(engine::KeyName(key)) +
+                               " would steer both ways: it is also a key of " +
+                               std::string(sides[1 - i].key) + " (" + texts[1 - i] + ")");
+    }
+    break;
+  }
+  return replaced;
+}
+
 std::map<std::string, std::string, std::less<>> SavedSteeringKeys::Load(
     const std::filesystem::path& dataDir) {
   std::map<std::string, std::string, std::less<>> good;

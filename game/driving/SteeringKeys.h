@@ -50,6 +50,15 @@ engine::SettingRule KeyListRule();
 std::string CheckSteeringSides(const std::vector<std::pair<std::string, std::string>>& settings,
                                const std::map<std::string, std::string, std::less<>>& saved);
 
+// The WHIRLIX_INPUT_LEFT and WHIRLIX_INPUT_RIGHT values in force (those no --set in `settings`
+// replaces), checked at start-up as a --set is, over `saved` (the controls.json entries in
+// force) and the defaults. They never stop the game: one that is not a good key list, or that
+// makes a key steer both ways, is logged once, naming the variable, and its side steers with
+// the default keys. Answers the overrides that put those defaults in its place.
+std::vector<std::pair<std::string, std::string>> CheckSteeringEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& settings,
+    const std::map<std::string, std::string, std::less<>>& saved);
+
 // <data dir>/controls.json: the steering keys a player set. Reading never stops the game: a
 // damaged file is kept aside and logged (engine::SettingsStore), and a value that is not a
 // good key list is ignored.

@@ -87,6 +87,7 @@ TEST(CommandLineTest, ParsesGoodArguments) {
          o.screenshot = "p.png";
        }},
       {{"--help"}, [](LaunchOptions& o) { o.help = true; }},
+      {{"--version"}, [](LaunchOptions& o) { o.version = true; }},
   };
   for (const GoodArguments& c : cases) {
     SCOPED_TRACE(Joined(c.arguments));
@@ -139,6 +140,11 @@ TEST(CommandLineTest, RejectsBadArgumentsWithOneLine) {
       {{"--headless", "--screenshot", "a.png"}, "--screenshot: needs rendering"},
       // Parsing stops at the first bad argument.
       {{"--frames", "x", "--window", "y"}, "--frames:"},
+      {{"--version=2"}, "--version: takes no value, got \"2\""},
+      // What was typed is quoted with its control characters escaped, as the log writes them.
+      {{"--set", "a\x1b[2Jb"}, "--set: expected KEY=VALUE, got \"a\\x1b[2Jb\" (no '=')"},
+      {{"--fr\nx"}, "unknown option --fr\\nx"},
+      {{"--script", "--x\ry"}, "the next argument is --x\\ry"},
   };
   for (const BadArguments& c : cases) {
     SCOPED_TRACE(Joined(c.arguments));
@@ -146,6 +152,7 @@ TEST(CommandLineTest, RejectsBadArgumentsWithOneLine) {
     ASSERT_FALSE(parsed.Ok());
     EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
     EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
+    EXPECT_EQ(parsed.error.find_first_of("\r\x1b"), std::string::npos) << parsed.error;
   }
 }
 
@@ -225,6 +232,7 @@ TEST(CommandLineTest, HelpListsEveryOptionWithItsDefault) {
       {"--window WxH", {"(default: 1280x720)"}},
       {"--fullscreen", {"(default: off)"}},
       {"--help", {"print this text"}},
+      {"--version", {"print the version"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);

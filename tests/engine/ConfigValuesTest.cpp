@@ -185,6 +185,10 @@ TEST(ConfigValues, SetNamesTheKeyAndWhatItAccepts) {
        "--set test.check.sig: unknown key (did you mean test.check.signin?); see --help for the "
        "keys"},
       {"nothing.like.it", "1", "--set nothing.like.it: unknown key; see --help for the keys"},
+      // Control characters in what was typed are escapes, as in the log.
+      {"test.check.signin", "o\x1b[2Jk\n",
+       "--set test.check.signin: expected ok, fail or never, got \"o\\x1b[2Jk\\n\""},
+      {"nothing\rlike\x07it", "1", "--set nothing\\rlike\\x07it: unknown key; see --help for the keys"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckSettings({{c.key, c.value}}), c.error) << c.key << "=" << c.value;

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -45,10 +47,19 @@ class VirtualDisplay {
       _exit(127);
     }
     close(fds[1]);
-    char text[16] = {};
-    const ssize_t got = pid > 0 ? read(fds[0], text, sizeof text - 1) : -1;
+    // The server writes its display number and then, in a second write, a newline: the pipe
+    // stays open until that newline has come, for a server whose newline finds the pipe closed
+    // stops at once ("Cannot write display number"), before anything could connect to it.
+    std::string text;
+    char chunk[16];
+    while (pid > 0 && text.find('\n') == std::string::npos) {
+      const ssize_t got = read(fds[0], chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      text.append(chunk, static_cast<std::size_t>(got));
+    }
     close(fds[0]);
-    if (got > 0) name = ":" + std::to_string(std::atoi(text));
+    if (text.find('\n') != std::string::npos) name = ":" + std::to_string(std::atoi(text.c_str()));
   }
   ~VirtualDisplay() {
     if (pid <= 0) return;
@@ -95,13 +106,8 @@ TEST(SdlX11Test, FullscreenWithoutAWindowManagerCoversTheDisplayAndGivesTheFrame
   settings.dataDir = dataDir.Path();
   settings.assetRoots = {testing::TestData("engine-world")};
   auto game = std::make_unique<engine::Engine>(std::move(settings));
-  // The server names its display once it listens, but may still refuse the first connections
-  // of a busy machine for a moment.
-  Display* display = nullptr;
-  for (int attempt = 0; attempt < 100 && !display; ++attempt) {
-    display = XOpenDisplay(server.Name().c_str());
-    if (!display) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  // The server names its display once it listens.
+  Display* display = XOpenDisplay(server.Name().c_str());
   ASSERT_NE(display, nullptr) << "cannot connect to Xvfb on " << server.Name();
   engine::SdlPlatformSettings window;
   window.width = 640;
@@ -111,21 +117,28 @@ TEST(SdlX11Test, FullscreenWithoutAWindowManagerCoversTheDisplayAndGivesTheFrame
   auto owned = std::make_unique<engine::SdlPlatform>(window);
   engine::SdlPlatform& platform = *owned;
   game->SetPlatform(std::move(owned));
-  // The window's changes reach the server as the platform polls.
-  auto settle = [&] {
-    for (int i = 0; i < 10; ++i) {
+  // The window's changes reach the server as the platform polls: polled until the server shows
+  // what `done` waits for. The deadline only bounds a change that never comes, which the
+  // expectations after it then report.
+  auto settle = [&](const std::function<bool(const Geometry&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
       game->Input().BeginFrame();
       platform.PollEvents(*game);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+      if (done(TopLevelWindow(display))) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
   };
-  settle();
+  settle([](const Geometry& shown) { return shown.width == 640 && shown.height == 480; });
   const Geometry windowed = TopLevelWindow(display);
   EXPECT_EQ(windowed.width, 640u);
   EXPECT_EQ(windowed.height, 480u);
 
   platform.SetFullscreen(true);
-  settle();
+  settle([&](const Geometry& shown) {
+    return shown.x == 0 && shown.y == 0 && shown.width == 1920 && shown.height == 1080 &&
+           platform.DrawableWidth() == 1920 && platform.DrawableHeight() == 1080;
+  });
   EXPECT_TRUE(platform.Fullscreen());
   const Geometry full = TopLevelWindow(display);
   EXPECT_EQ(full.x, 0);
@@ -137,7 +150,10 @@ TEST(SdlX11Test, FullscreenWithoutAWindowManagerCoversTheDisplayAndGivesTheFrame
   EXPECT_EQ(platform.DrawableHeight(), 1080);
 
   platform.SetFullscreen(false);
-  settle();
+  settle([&](const Geometry& shown) {
+    return shown.x == windowed.x && shown.y == windowed.y && shown.width == 640 &&
+           shown.height == 480 && platform.Placement().width == 640;
+  });
   EXPECT_FALSE(platform.Fullscreen());
   const Geometry back = TopLevelWindow(display);
   EXPECT_EQ(back.x, windowed.x);

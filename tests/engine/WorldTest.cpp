@@ -390,5 +390,31 @@ TEST(InstantiateTest, ACopyOfALiveObjectKeepsReferencesThatPointOutsideIt) {
             &h.Get<TestRecorder>("/Original/Inner"));
 }
 
+// A component class the registry does not know: a copy of an object holding one cannot be made.
+class Unregistered : public engine::Component {};
+
+TEST(InstantiateTest, AFailedCopyInsideABatchLeavesTheBatchOpenAndItsObjectsWaking) {
+  World world;
+  GameObject& original = world.CreateObject("Original");
+  original.Attach(std::make_unique<Unregistered>());
+  TakeJournal();
+  using Copy = std::function<void()>;
+  const std::pair<const char*, Copy> copies[] = {
+      {"in place", [&] { world.Instantiate(original); }},
+      {"placed", [&] { world.Instantiate(original, {1, 2, 3}, Quaternion::Identity(), nullptr); }},
+  };
+  for (const auto& [how, copy] : copies) {
+    world.BeginBatch();
+    AddRecorder(world.CreateObject("Before"), "Before");
+    EXPECT_THROW(copy(), std::logic_error) << how;
+    AddRecorder(world.CreateObject("After"), "After");
+    EXPECT_EQ(TakeJournal(), Lines{}) << how << ": nothing wakes while the batch is open";
+    // The real error above is the only one: the batch the copy was made in still closes.
+    EXPECT_NO_THROW(world.EndBatch()) << how;
+    EXPECT_EQ(TakeJournal(), (Lines{"Before.Awake", "After.Awake"})) << how;
+    EXPECT_EQ(world.Find("Original(Clone)"), nullptr) << how << ": the failed copy is gone";
+  }
+}
+
 }  // namespace
 }  // namespace whirlix::enginetest

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Version.h"
 #include "support/Program.h"
 #include "support/TestEngine.h"
 
@@ -433,9 +434,19 @@ TEST(SessionTest, HelpListsEveryOptionAndRunsNothing) {
   EXPECT_EQ(run.errors, "");
   for (const char* option :
        {"--data-dir", "--headless", "--render-offscreen", "--set", "--frames", "--script",
-        "--dump-state", "--screenshot", "--window", "--fullscreen", "--help"}) {
+        "--dump-state", "--screenshot", "--window", "--fullscreen", "--help", "--version"}) {
     EXPECT_NE(run.output.find("  " + std::string(option) + " "), std::string::npos) << option;
   }
+  EXPECT_FALSE(fs::exists(dataDir));
+}
+
+TEST(SessionTest, VersionPrintsTheVersionAndRunsNothing) {
+  TempDir sandbox;
+  fs::path dataDir = sandbox.Path() / "data";
+  Finished run = RunWhirlix(sandbox, {"--headless", "--data-dir", dataDir.string(), "--version"});
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_EQ(run.output, std::string("whirlix ") + engine::GameVersion + "\n");
+  EXPECT_EQ(run.errors, "");
   EXPECT_FALSE(fs::exists(dataDir));
 }
 

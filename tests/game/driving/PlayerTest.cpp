@@ -153,7 +153,9 @@ TEST(Player, PastTheRimItCrashesOnTheRim) {
     const char* label = how == How::SteeredOut ? "steered out" : "lifted out";
     ASSERT_TRUE(scene.RunUntilCrash(120)) << label;
     Vector3 p = scene.CarTransform().Position();
-    EXPECT_NEAR(p.Magnitude(), Player::RimRadius, 1e-5f) << label;
+    // The rim's own figure, not Player::RimRadius (which the other tests bound positions by):
+    // a changed rim shows here.
+    EXPECT_NEAR(p.Magnitude(), 1.02f, 1e-5f) << label;
     EXPECT_NEAR(p.x, 0, 1e-5f) << label;
     EXPECT_LT(p.z, -0.9f) << label;
     EXPECT_EQ(scene.Body().Velocity(), Vector3::Zero()) << label;
