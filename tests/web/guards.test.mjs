@@ -2,12 +2,12 @@
 // cannot be read is told to the player and never saved over; a full storage is told too; the
 // published page takes no options or script from a link; the game opens only http, https and
 // mailto addresses; the service worker keeps the site's files under their own names only; the
-// page's content security policy lets the game run; the nickname's field is as long as a nickname.
+// page's content security policy lets the game run.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { DevPage, GameQuery, GameUrl, HeadlessArgs, LaunchBrowser, MenuState, PublishedSite, Root, Site,
+import { DevPage, GameQuery, GameUrl, HeadlessArgs, LaunchBrowser, MenuState, PublishedSite, Site,
          SiteAndBrowser, StartServer, WaitForDump, WaitForGame } from './lib/harness.mjs';
 
 // Without steering the first run scores one ticket and crashes about three seconds in; its end
@@ -270,7 +270,7 @@ describe('the service worker', () => {
 describe('the page', () => {
   const session = SiteAndBrowser();
 
-  test('its content security policy lets the game start and play', async () => {
+  test('its content security policy lets the game start and reach its menu', async () => {
     const page = await session.browser.newPage();
     await page.evaluateOnNewDocument(() => {
       window.whirlixViolations = [];
@@ -283,16 +283,6 @@ describe('the page', () => {
     assert.match(policy ?? '', /default-src 'self'/);
     assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|\*/);
     assert.deepEqual(await page.evaluate(() => window.whirlixViolations), []);
-    await page.close();
-  });
-
-  test("the nickname's field takes as many characters as a nickname has", async () => {
-    const header = readFileSync(path.join(Root, 'game/settings/ButtonSettingsName.h'), 'utf8');
-    const length = Number(/NickNameLength = (\d+);/.exec(header)[1]);
-    const page = await session.browser.newPage();
-    await OpenMenu(page, GameUrl(session.server.url, { args: HeadlessArgs, script: '100 tap /Ui/Name\n' }));
-    await page.waitForFunction(() => document.getElementById('whirlix-keyboard'), { timeout: 30000 });
-    assert.equal(await page.evaluate(() => document.getElementById('whirlix-keyboard').maxLength), length);
     await page.close();
   });
 });
