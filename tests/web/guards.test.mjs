@@ -128,6 +128,8 @@ describe('the stored progress', () => {
     assert.ok(notice.shown, 'the notice is shown');
     assert.match(notice.text, /could not be read/);
     assert.equal(notice.state, 'running', 'the game plays on');
+    await page.click('#notice-close');
+    assert.equal(await page.evaluate(() => document.getElementById('notice').hidden), true, 'OK puts the notice away');
     assert.equal(await page.evaluate(() => window.whirlix.flushData()), false, 'a write-back is refused');
     // Hidden and left, as a player closing the tab: still nothing written.
     await page.goto(Beside(session.server.url));
@@ -141,7 +143,7 @@ describe('the stored progress', () => {
   test('a write-back that keeps failing is told to the player', async () => {
     const cases = [
       { failure: 'full', notice: /storage for the site is full/ },    // the put throws QuotaExceededError
-      { failure: 'unwritable', notice: /could not be saved/ },         // the put's transaction is aborted
+      { failure: 'unwritable', notice: /could not be saved/ },         // the put's transaction aborts
     ];
     for (const { failure, notice } of cases) {
       const context = await session.browser.createBrowserContext();
@@ -151,8 +153,10 @@ describe('the stored progress', () => {
         const put = IDBObjectStore.prototype.put;
         IDBObjectStore.prototype.put = function (...args) {
           if (how === 'full') throw new DOMException('the origin is out of quota', 'QuotaExceededError');
+          // Aborted once the put is under way, as a commit that fails aborts it.
+          const request = put.apply(this, args);
           this.transaction.abort();
-          return put.apply(this, args);
+          return request;
         };
       }, failure);
       await page.evaluate(() => window.whirlix.FS.writeFile('/data/more.bin', new Uint8Array(1024)));
