@@ -153,10 +153,14 @@ describe('the stored progress', () => {
         const put = IDBObjectStore.prototype.put;
         IDBObjectStore.prototype.put = function (...args) {
           if (how === 'full') throw new DOMException('the origin is out of quota', 'QuotaExceededError');
-          // Aborted once the put is under way, as a commit that fails aborts it.
-          const request = put.apply(this, args);
-          this.transaction.abort();
-          return request;
+          // Aborted once every put of it is under way, as a commit that fails aborts it (IDBFS
+          // itself never answered that).
+          const transaction = this.transaction;
+          if (!transaction.whirlixAborting) {
+            transaction.whirlixAborting = true;
+            queueMicrotask(() => transaction.abort());
+          }
+          return put.apply(this, args);
         };
       }, failure);
       await page.evaluate(() => window.whirlix.FS.writeFile('/data/more.bin', new Uint8Array(1024)));
