@@ -1,17 +1,24 @@
 // The page around the game: checks for WebGL 2, downloads the game with a progress bar, starts
 // it on the canvas, and tells the player plainly when something stands in the way.
 //
-// Sections: the page's state; problems; progress; downloads; the game's start; the phone's
-// full screen and gestures; the service worker; start-up.
+// Sections: the page's state; problems; notices; progress; downloads; the game's start; one tab
+// at a time; the phone's full screen and gestures; the service worker; start-up.
 //
-// The URL's query passes the desktop's command-line options to the game: each `arg=` is one
-// argument (`?arg=--headless&arg=--set&arg=ads.enabled=false`), and `script=URL` fetches a script
-// of input, written to /tmp/script.txt and given as `--script /tmp/script.txt`.
+// The published page (index.html) starts the game with no options: a link cannot drive it. The
+// development page (dev.html, made only by `scripts/build-web` into build-web/site-dev, never
+// into the published site; its <html> carries data-dev) takes the desktop's command-line options
+// from the URL's query: each `arg=` is one argument (`?arg=--headless&arg=--set&arg=ads.enabled=false`),
+// and `script=URL` fetches a script of input (from the site or a data: URL), written to
+// /tmp/script.txt and given as `--script /tmp/script.txt`.
 'use strict';
 
 (() => {
   const Files = { js: 'whirlix.js', wasm: 'whirlix.wasm', data: 'whirlix.data' };
   const ScriptPath = '/tmp/script.txt';
+  const Dev = document.documentElement.hasAttribute('data-dev');
+  // Held by the tab that plays, for as long as it is open: the profile is one per site, and two
+  // tabs saving over each other would lose one's progress.
+  const GameLock = 'whirlix-game';
 
   const canvas = document.getElementById('canvas');
   const loading = document.getElementById('loading');
@@ -19,14 +26,15 @@
   const bar = barFill.parentElement;
   const statusLine = document.getElementById('status');
 
-  // ---- The page's state: "loading", "running" or "failed", on <body data-state>. ----
+  // ---- The page's state: "loading", "running", "failed" or "blocked" (another tab plays), on
+  // <body data-state>. ----
   function SetState(state) {
     document.body.dataset.state = state;
   }
 
   // ---- Problems: a card in place of the game, with the reason in words a player reads. ----
-  function ShowProblem(title, text, canRetry) {
-    SetState('failed');
+  function ShowProblem(title, text, canRetry, state = 'failed') {
+    SetState(state);
     loading.hidden = true;
     document.getElementById('problem-title').textContent = title;
     document.getElementById('problem-text').textContent = text;
@@ -34,6 +42,33 @@
     retry.hidden = !canRetry;
     retry.onclick = () => location.reload();
     document.getElementById('problem').hidden = false;
+  }
+
+  function HideProblem() {
+    document.getElementById('problem').hidden = true;
+    loading.hidden = false;
+  }
+
+  // ---- Notices: a line over the game that plays on, for what the player must know (the
+  // saved progress). <body data-storage> names the last one, for tests. ----
+  const StorageNotices = {
+    unreadable: 'Your saved progress could not be read from this browser\'s storage. ' +
+                'This visit will not be saved, so what is stored stays as it was: reload to try again.',
+    full: 'Your progress could not be saved: this browser\'s storage for the site is full. ' +
+          'Free some space (or clear other sites\' data) and reload, or progress from now on is lost.',
+    unwritable: 'Your progress could not be saved to this browser\'s storage; progress from now on may be lost.',
+  };
+
+  function OnStorageProblem(kind, detail) {
+    document.body.dataset.storage = kind;
+    const notice = document.getElementById('notice');
+    document.getElementById('notice-text').textContent =
+      `${StorageNotices[kind] || StorageNotices.unwritable} (${detail})`;
+    document.getElementById('notice-close').onclick = () => {
+      notice.hidden = true;
+      canvas.focus();
+    };
+    notice.hidden = false;
   }
 
   // ---- Progress: the bar shows the bytes of the downloads, then the start-up's own steps. ----
@@ -114,7 +149,12 @@
     });
   }
 
+  // The development page's script: from this site or a data: URL only.
   async function FetchText(url) {
+    const address = new URL(url, location.href);
+    if (address.origin !== location.origin && address.protocol !== 'data:') {
+      throw new DownloadError(`the script ${url} is not on this site.`);
+    }
     let response;
     try {
       response = await fetch(url);
@@ -126,7 +166,9 @@
   }
 
   // ---- The game's start. ----
+  // The published page passes none: only the development page reads the URL.
   function GameArguments(hasScript) {
+    if (!Dev) return [];
     const query = new URLSearchParams(location.search);
     const args = query.getAll('arg');
     if (hasScript) args.push('--script', ScriptPath);
@@ -165,7 +207,7 @@
   async function Start() {
     SetState('loading');
     const music = DecodeMusic();
-    const scriptUrl = new URLSearchParams(location.search).get('script');
+    const scriptUrl = Dev ? new URLSearchParams(location.search).get('script') : null;
     const [wasm, data, script] = await Promise.all([
       Download(Files.wasm),
       Download(Files.data),
@@ -187,6 +229,7 @@
       getPreloadedPackage: (name) => (name.endsWith(Files.data) ? data : null),
       locateFile: (path) => path,
       setStatus: OnStatus,
+      whirlixStorageProblem: OnStorageProblem,
       monitorRunDependencies: (left) => {
         if (left > 0) ShowProgress(0.95, 'Starting…');
       },
@@ -202,6 +245,36 @@
     });
     window.whirlix = module;
     if (!aborted) requestAnimationFrame(OnRunning);
+  }
+
+  // ---- One tab at a time. ----
+  // A second tab of the site says the game runs in another and waits; it starts once that tab is
+  // closed. A browser without Web Locks (or a page not served securely) plays unguarded.
+  function WithTheGame(start) {
+    if (!navigator.locks || !navigator.locks.request) {
+      console.warn('this browser cannot tell whether the game is open in another tab');
+      start();
+      return;
+    }
+    const hold = () => new Promise(() => {});  // the lock goes with the tab
+    navigator.locks.request(GameLock, { ifAvailable: true }, (lock) => {
+      if (lock) {
+        start();
+        return hold();
+      }
+      ShowProblem('Whirlix is already running',
+                  'The game is open in another tab or window of this browser, which saves the same ' +
+                  'progress. Play there, or close it: this tab starts the game then.', false, 'blocked');
+      navigator.locks.request(GameLock, () => {
+        HideProblem();
+        start();
+        return hold();
+      });
+      return undefined;
+    }).catch((error) => {
+      console.warn(`the game's lock failed (${error.message}); playing unguarded`);
+      start();
+    });
   }
 
   // ---- The phone's full screen and gestures. ----
@@ -257,12 +330,12 @@
   }
   RequestFullscreenOnFirstTouch();
   RegisterServiceWorker();
-  Start().catch((error) => {
+  WithTheGame(() => Start().catch((error) => {
     if (error instanceof DownloadError) {
       ShowProblem('Whirlix could not be loaded',
                   `Check the connection and try again. (${error.message})`, true);
     } else {
       ShowProblem('Whirlix could not start', `${error && error.message ? error.message : error}`, true);
     }
-  });
+  }));
 })();

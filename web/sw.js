@@ -3,6 +3,9 @@
 //
 // - The page and its small files (index.html, style.css, main.js, the manifest, the icons) are
 //   network first: a new page shows as soon as there is a connection; the copy serves offline.
+//   Only these files are kept, each under its own name: an address with a query (`./?x=1`) is
+//   fetched, never stored, and offline gets the kept file of its name. Everything else of the
+//   site (the fonts, the WAV, a development page) goes to the network as if there were no worker.
 // - The build's large files (whirlix.js, whirlix.wasm, whirlix.data, the music's Opus) are cache
 //   first. They belong together, so they are kept as one set, in a cache named after the build:
 //   when the page is opened with a connection, the worker asks the server for whirlix.wasm's
@@ -11,8 +14,9 @@
 //   the new build.
 'use strict';
 
-// Bump when this file's way of caching changes; the build's own files version themselves.
-const Scheme = 'whirlix-v1';
+// Bump when this file's way of caching changes; the build's own files version themselves. An
+// update drops every cache of another scheme (v1 kept every address with a query it was asked).
+const Scheme = 'whirlix-v2';
 const ShellCache = `${Scheme}-shell`;
 const BuildPrefix = `${Scheme}-build-`;
 
@@ -27,6 +31,16 @@ function Url(path) {
 
 function IsBuildFile(url) {
   return Build.some((name) => url === Url(name));
+}
+
+function IsShellFile(url) {
+  return Shell.some((name) => url === Url(name));
+}
+
+// The address without its query or fragment.
+function Bare(url) {
+  const parsed = new URL(url);
+  return parsed.origin + parsed.pathname;
 }
 
 // What tells one build's whirlix.wasm from another's, from the response's headers.
@@ -81,24 +95,30 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
-      if (!name.startsWith(Scheme)) await caches.delete(name);
+      if (!name.startsWith(`${Scheme}-`)) await caches.delete(name);
+    }
+    // Whatever else the shell's cache came to hold goes too.
+    const shell = await caches.open(ShellCache);
+    for (const request of await shell.keys()) {
+      if (!IsShellFile(request.url)) await shell.delete(request);
     }
     await self.clients.claim();
   })());
 });
 
+// A shell file, or a page's address naming one with a query: from the network, kept only under
+// the shell file's own name; offline, the kept file of that name.
 async function NetworkFirst(request) {
   try {
     const response = await fetch(request);
-    if (response.ok && request.method === 'GET') {
+    if (response.ok && IsShellFile(request.url)) {
       const copy = response.clone();
-      caches.open(ShellCache).then((cache) => cache.put(request, copy));
+      caches.open(ShellCache).then((cache) => cache.put(request.url, copy));
     }
     return response;
   } catch (error) {
     const cache = await caches.open(ShellCache);
-    const kept = (await cache.match(request, { ignoreSearch: true })) ||
-                 (request.mode === 'navigate' && (await cache.match(Url('./'))));
+    const kept = await cache.match(Bare(request.url));
     if (kept) return kept;
     throw error;
   }
@@ -117,9 +137,12 @@ self.addEventListener('fetch', (event) => {
     event.respondWith(CacheFirst(request));
     return;
   }
-  if (request.mode === 'navigate') {
+  const page = request.mode === 'navigate';
+  if (page) {
     // Checked in the background: the game starts from the kept build at once.
     event.waitUntil(RefreshBuild().catch(() => {}));
   }
-  event.respondWith(NetworkFirst(request));
+  if (IsShellFile(Bare(request.url)) && (page || IsShellFile(request.url))) {
+    event.respondWith(NetworkFirst(request));
+  }
 });

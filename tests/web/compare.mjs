@@ -2,7 +2,8 @@
 // same minutes, and the second build's frame over the first's, pair by pair. The pages take turns
 // at going first: in one browser, a page measured right after another runs a few per cent faster
 // than it would first (docs/web.md), so pairs always taken in one order flatter the second build.
-// Usage: node tests/web/compare.mjs SITE_A SITE_B [WIDTHxHEIGHT ...]  (default 1280x720 and
+// Usage: node tests/web/compare.mjs SITE_A SITE_B [WIDTHxHEIGHT ...] (development sites, with
+// dev.html: copies of build-web/site-dev; default sizes 1280x720 and
 // 1080x2340); PAIRS (default 6) and COUNTED (frames timed in each page, default 1800) in the
 // environment. Not a test: it only reports.
 import { LaunchBrowser, StartServer } from './lib/harness.mjs';

@@ -7,9 +7,10 @@
 // in characters the packed fonts lack (CJK, emoji) has the page fetch its large fonts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { DecodePng } from './lib/png.mjs';
-import { Dump, Frame, GameUrl, MenuState, SiteAndBrowser, TapPoint, WaitForDump, WaitForFrame, WaitForGame } from './lib/harness.mjs';
+import { Dump, Frame, GameUrl, MenuState, Root, SiteAndBrowser, TapPoint, WaitForDump, WaitForFrame, WaitForGame } from './lib/harness.mjs';
 
 const Phone = { width: 412, height: 892, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const Desktop = { width: 1280, height: 720, deviceScaleFactor: 1 };
@@ -94,6 +95,10 @@ const Devices = [
   { device: 'mouse', viewport: Desktop },
 ];
 
+// The nickname's length in the game (ButtonSettingsName), which the field's maxlength follows.
+const NickNameLength = Number(/NickNameLength = (\d+);/.exec(
+  readFileSync(path.join(Root, 'game/settings/ButtonSettingsName.h'), 'utf8'))[1]);
+
 for (const { device, viewport } of Devices) {
   test(`by ${device}: typed, finished with Enter, cancelled with Escape, finished by losing the focus or a tap elsewhere`, async () => {
     const context = await session.browser.createBrowserContext();
@@ -101,8 +106,8 @@ for (const { device, viewport } of Devices) {
 
     const field = await OpenField(page, device, 'Anonymous');
     assert.deepEqual(field.attributes,
-                     { autocapitalize: 'off', autocomplete: 'off', enterkeyhint: 'done', maxlength: null },
-                     'a name field: no capitals, no suggestions, Done on Enter, no limit');
+                     { autocapitalize: 'off', autocomplete: 'off', enterkeyhint: 'done', maxlength: String(NickNameLength) },
+                     'a name field: no capitals, no suggestions, Done on Enter, as long as a nickname');
     // Backspace and keys go to the field alone: typed twice, "Anonymous" would lose eight
     // characters and each letter would double.
     for (let i = 0; i < 4; i++) await page.keyboard.press('Backspace');

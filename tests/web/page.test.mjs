@@ -1,5 +1,5 @@
-// The page around the game: it fills a phone's screen without scrolling or zooming, passes the
-// URL's options and script to the game, says plainly when WebGL 2 is missing or a download
+// The page around the game: it fills a phone's screen without scrolling or zooming, the
+// development page passes the URL's options and script to the game, says plainly when WebGL 2 is missing or a download
 // fails, describes an installable app, and starts again with no connection after one visit.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -134,8 +134,8 @@ describe('offline', () => {
     const browser = await LaunchBrowser();
     try {
       const page = await browser.newPage();
-      const url = GameUrl(server.url);
-      await page.goto(url);
+      // The published page, as a player opens it: the worker keeps no development page.
+      await page.goto(server.url);
       await WaitForGame(page);
       // The worker has cached the site once it is active and controls the page.
       await page.evaluate(async () => {

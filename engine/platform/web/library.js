@@ -61,6 +61,9 @@ mergeInto(LibraryManager.library, {
     field.setAttribute('spellcheck', 'false');
     field.setAttribute('enterkeyhint', 'done');
     field.setAttribute('inputmode', 'text');
+    // The nickname's length (ButtonSettingsName::NickNameLength, in characters; the browser counts
+    // UTF-16 units, so a name of emoji stops at half as many).
+    field.maxLength = 10;
     // 16 px: a smaller font makes iOS zoom the page in on focus.
     field.style.cssText = 'position:fixed;z-index:10;width:12em;height:2em;margin:0;padding:0;' +
         'border:0;outline:none;font-size:16px;color:transparent;background:transparent;' +
@@ -194,6 +197,10 @@ mergeInto(LibraryManager.library, {
 
   whirlix_web_open_url: function (url) {
     var address = UTF8ToString(url);
+    if (!Module['whirlixMayOpen'](address)) {
+      console.warn('[web] the game does not open ' + address + ': only http, https and mailto addresses');
+      return;
+    }
     // Opened with an opener that is cut at once, not with 'noopener': that answers null even
     // when the tab opens, and a refused popup would then look like every other open.
     var opened = window.open(address, '_blank');

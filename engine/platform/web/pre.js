@@ -1,8 +1,8 @@
 // The page side of the web platform, run before the game's own code (linked with --pre-js).
 //
 // Sections: the data folder (/data on IndexedDB, loaded before main, written back after saves);
-// the music (fetched as Opus and decoded by the browser, before main); sound after the first
-// gesture; the back gesture.
+// the addresses the game may open; the music (fetched as Opus and decoded by the browser, before
+// main); sound after the first gesture; the back gesture.
 //
 // What a save means in a browser: the game writes its files into /data, which lives in memory,
 // and every completed save (a folder sync in engine/storage/FileOps) starts a write of /data back
@@ -10,6 +10,13 @@
 // that one ends, so the last state always reaches IndexedDB. Hiding the page and leaving it
 // start one as well. `whirlix.flushData()` answers a promise that settles once everything saved
 // so far is in IndexedDB (tests wait on it; `whirlix.dataWrites` counts the completed writes).
+//
+// When the stored data cannot be read, nothing is ever written back in this visit: a write-back
+// makes IndexedDB match /data, deleting whatever is absent from it, and /data then holds the
+// defaults, not the player's progress. `whirlix.dataUnreadable` keeps the reason. That, and a
+// write-back still failing after its tries (a full storage among others), is told to the page
+// through `Module.whirlixStorageProblem(kind, detail)`, kind "unreadable", "full" or
+// "unwritable"; the page shows it to the player.
 
 /* global Module, FS, IDBFS, addRunDependency, removeRunDependency, AL */
 
@@ -24,17 +31,76 @@ Module['preRun'].unshift(function whirlixMountData() {
   } catch (e) {
     // already there
   }
+  whirlixWatchIdbfs();
   FS.mount(IDBFS, {}, folder);
   addRunDependency('whirlix-data');
   FS.syncfs(true, function (error) {
     if (error) {
-      // The game then starts from defaults, as with a first visit; nothing is overwritten until
-      // it saves.
-      console.warn('[web] the saved data could not be read from IndexedDB: ' + error);
+      // The game then starts from defaults, as with a first visit, and this visit saves nothing.
+      Module['dataUnreadable'] = whirlixErrorText(error);
+      console.warn('[web] the saved data could not be read from IndexedDB: ' + Module['dataUnreadable']);
+      whirlixStorageProblem('unreadable', Module['dataUnreadable']);
     }
     removeRunDependency('whirlix-data');
   });
 });
+
+// Emscripten's IDBFS reports an IndexedDB failure as `this.error` from arrow functions, which is
+// not the request's error: a transaction that fails (a full storage aborts the write's) then
+// never answers, and the writes stop for good; a database that does not open answers as if it
+// had. Each transaction its reconciling makes is watched here for the failure itself, and an
+// open that gives no database is made an error.
+function whirlixWatchIdbfs() {
+  if (IDBFS.whirlixWatched) return;
+  IDBFS.whirlixWatched = true;
+  var getDB = IDBFS.getDB;
+  IDBFS.getDB = function (name, callback) {
+    getDB.call(IDBFS, name, function (error, db) {
+      if (!error && !db) error = new Error('the IndexedDB database ' + name + ' could not be opened');
+      callback(error, db);
+    });
+  };
+  var reconcile = IDBFS.reconcile;
+  IDBFS.reconcile = function (src, dst, callback) {
+    var db = src.type === 'remote' ? src.db : dst.db;
+    var answered = false;
+    var answer = function (error) {
+      if (answered) return;
+      answered = true;
+      callback(error);
+    };
+    var transaction = db.transaction;
+    db.transaction = function () {
+      var made = transaction.apply(db, arguments);
+      made.addEventListener('error', function (event) {
+        answer((event.target && event.target.error) || new Error('an IndexedDB request failed'));
+      });
+      made.addEventListener('abort', function () {
+        answer(made.error || new Error('the IndexedDB transaction was aborted'));
+      });
+      return made;
+    };
+    try {
+      reconcile.call(IDBFS, src, dst, answer);
+    } finally {
+      db.transaction = transaction;
+    }
+  };
+}
+
+function whirlixErrorText(error) {
+  if (!error) return 'unknown error';
+  if (error.name && error.message) return error.name + ': ' + error.message;
+  return String(error.message || error.name || error);
+}
+
+function whirlixStorageProblem(kind, detail) {
+  if (typeof Module['whirlixStorageProblem'] === 'function') Module['whirlixStorageProblem'](kind, detail);
+}
+
+function whirlixIsQuotaError(error) {
+  return !!error && (error.name === 'QuotaExceededError' || /quota/i.test(String(error.message || error)));
+}
 
 // One write-back at a time; a request during one runs another after it. A write-back walks the
 // folder first and reads the files later, so a file the game renames meanwhile fails it: it is
@@ -43,6 +109,13 @@ var whirlixWrite = { running: false, again: false, waiting: [], failures: 0 };
 var whirlixWriteTries = 3;
 
 Module['whirlixWriteData'] = function () {
+  if (Module['dataUnreadable'] !== undefined) {
+    // The stored data is kept as it is: every write asked for is answered as failed.
+    var refused = whirlixWrite.waiting;
+    whirlixWrite.waiting = [];
+    refused.forEach(function (done) { done(false); });
+    return;
+  }
   if (whirlixWrite.running) {
     whirlixWrite.again = true;
     return;
@@ -58,7 +131,9 @@ Module['whirlixWriteData'] = function () {
       return;
     }
     if (error) {
-      console.warn('[web] the data folder could not be written to IndexedDB: ' + error);
+      var text = whirlixErrorText(error);
+      console.warn('[web] the data folder could not be written to IndexedDB: ' + text);
+      whirlixStorageProblem(whirlixIsQuotaError(error) ? 'full' : 'unwritable', text);
     } else {
       Module['dataWrites']++;
     }
@@ -75,6 +150,10 @@ Module['whirlixWriteData'] = function () {
 Module['flushData'] = function () {
   return new Promise(function (resolve) {
     whirlixWrite.waiting.push(resolve);
+    if (Module['dataUnreadable'] !== undefined) {
+      Module['whirlixWriteData']();
+      return;
+    }
     if (whirlixWrite.running) {
       whirlixWrite.again = true;
     } else {
@@ -98,6 +177,20 @@ Module['whirlixFetchBytes'] = function (path) {
     if (!response.ok) throw new Error(path + ': HTTP ' + response.status);
     return response.arrayBuffer();
   });
+};
+
+// ---- The addresses the game may open ------------------------------------------------------
+// Whether the game may open `address` in a new tab: only an absolute http, https or mailto one.
+// Anything else (javascript:, data:, blob:, file:, a relative path) could run or show something
+// in the site's name. library.js's whirlix_web_open_url asks this before window.open.
+Module['whirlixMayOpen'] = function (address) {
+  var parsed;
+  try {
+    parsed = new URL(String(address));
+  } catch (e) {
+    return false;
+  }
+  return parsed.protocol === 'http:' || parsed.protocol === 'https:' || parsed.protocol === 'mailto:';
 };
 
 // ---- The music -----------------------------------------------------------------------------

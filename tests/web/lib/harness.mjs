@@ -2,8 +2,10 @@
 // WebGL 2 on SwiftShader, the game's page opened with command-line options and a script, its
 // state dump, and the native program run with the same options to compare against.
 //
-// WHIRLIX_SITE (default build-web/site) and WHIRLIX_NATIVE (default build/whirlix) choose what
-// is tested; CHROMIUM (default /usr/bin/chromium) the browser.
+// WHIRLIX_SITE (default build-web/site-dev, the published site and the development page
+// dev.html, which alone takes options and a script from its address) and WHIRLIX_NATIVE (default
+// build/whirlix) choose what is tested; CHROMIUM (default /usr/bin/chromium) the browser.
+// WHIRLIX_PUBLISHED_SITE (default build-web/site) is the site as published.
 import { spawnSync } from 'node:child_process';
 import { after, before } from 'node:test';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
@@ -14,7 +16,10 @@ import puppeteer from 'puppeteer-core';
 import { Serve } from '../../../tools/web/serve.mjs';
 
 export const Root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-export const Site = path.resolve(Root, process.env.WHIRLIX_SITE ?? 'build-web/site');
+export const Site = path.resolve(Root, process.env.WHIRLIX_SITE ?? 'build-web/site-dev');
+export const PublishedSite = path.resolve(Root, process.env.WHIRLIX_PUBLISHED_SITE ?? 'build-web/site');
+// The development page: the published page (index.html) ignores the address's query.
+export const DevPage = 'dev.html';
 export const Native = path.resolve(Root, process.env.WHIRLIX_NATIVE ?? 'build/whirlix');
 const Chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
 
@@ -62,15 +67,20 @@ export function SiteAndBrowser(browserArgs = []) {
   return session;
 }
 
-// The page's address with each option as an `arg=` and, when given, the script as a data URL.
-export function GameUrl(base, { args = HeadlessArgs, script } = {}) {
+// The query of each option as an `arg=` and, when given, the script as a data URL.
+export function GameQuery({ args = HeadlessArgs, script } = {}) {
   const query = new URLSearchParams();
   for (const arg of args) query.append('arg', arg);
   if (script !== undefined) {
     query.set('script', `data:text/plain;base64,${Buffer.from(script).toString('base64')}`);
   }
-  const text = query.toString();
-  return text ? `${base}?${text}` : base;
+  return query.toString();
+}
+
+// The development page with those options, or the published page when there are none.
+export function GameUrl(base, options = {}) {
+  const text = GameQuery(options);
+  return text ? `${base}${DevPage}?${text}` : base;
 }
 
 // Waits until the page has started the game, or fails with what the page told the player.
