@@ -19,6 +19,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/storage/FileOps.h"
 #include "engine/platform/sdl/WindowManager.h"
 
 // Contents: window.json, the key table, the platform's state, start and stop, events, frame
@@ -100,22 +101,11 @@ bool SaveWindowPlacement(const std::filesystem::path& file, const WindowPlacemen
   json["width"] = placement.width;
   json["height"] = placement.height;
   json["fullscreen"] = placement.fullscreen;
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    stream << json.dump(2) << "\n";
-    stream.flush();
-    if (!stream) {
-      Log::Warning("window", "cannot write " + temporary.string());
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, file, error);
-  if (error) {
-    Log::Warning("window", "cannot replace " + file.string() + ": " + error.message());
-    std::filesystem::remove(temporary, error);
+  // Beside the profile in the data folder: the player's alone (0600), and all or nothing.
+  try {
+    WriteFileAtomically(file, json.dump(2) + "\n");
+  } catch (const std::exception& failure) {
+    Log::Warning("window", std::string("cannot save the window's place: ") + failure.what());
     return false;
   }
   return true;
