@@ -101,9 +101,10 @@ class SettingsStore {
   // touching the disk. Writes <file>.tmp, fsyncs and closes it, keeps the current file as
   // <file>.bak (only a file known to be good: one this store loaded or wrote, so a backup that
   // is the last good copy is never replaced), renames the tmp over the file and fsyncs the
-  // folder. After an Unreadable load it refuses (SaveStep::LoadFailed) and touches nothing. On a failure the last good
-  // file stays in place, the tmp is removed, an error is logged and the store stays dirty, so the
-  // next Save tries again. A failed folder fsync is reported the same way although the new file
+  // folder. After an Unreadable load it refuses (SaveStep::LoadFailed) and touches nothing, and a
+  // text longer than MaxFileBytes, which Load would refuse, is never written (SaveStep::TooLarge).
+  // On a failure the last good file stays in place, the tmp is removed, an error is logged and
+  // the store stays dirty, so the next Save tries again. A failed folder fsync is reported the same way although the new file
   // is already in place: it is not known to survive a power cut yet.
   SaveResult Save();
 
