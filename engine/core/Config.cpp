@@ -181,6 +181,33 @@ void RegisterSettingRule(std::string key, SettingRule rule) {
   SettingRules().insert_or_assign(std::move(key), std::move(rule));
 }
 
+namespace {
+
+std::vector<std::string>& FileOnlyPrefixes() {
+  static std::vector<std::string> prefixes;
+  return prefixes;
+}
+
+bool KeepsFileValue(std::string_view key) {
+  for (const std::string& prefix : FileOnlyPrefixes()) {
+    if (key.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+void LogKept(const std::string& source, std::string_view key) {
+  Log::Warning("config", source + ": " + std::string(key) +
+                             " takes only the configuration file's value; ignored");
+}
+
+}  // namespace
+
+void KeepFileValues(std::string prefix) {
+  auto& prefixes = FileOnlyPrefixes();
+  if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end())
+    prefixes.push_back(std::move(prefix));
+}
+
 const SettingRule* FindSettingRule(std::string_view key) {
   const auto& rules = SettingRules();
   auto found = rules.find(key);
@@ -221,6 +248,10 @@ void Config::ApplyEnvironment() {
   for (auto& [key, value] : values) {
     std::string name = EnvironmentName(key);
     if (const char* text = std::getenv(name.c_str())) {
+      if (KeepsFileValue(key)) {
+        LogKept(name, key);
+        continue;
+      }
       value = OverrideValue(text);
       origins[key] = name + " (" + key + ")";
       reported.erase(key);
@@ -231,6 +262,10 @@ void Config::ApplyEnvironment() {
 bool Config::Set(std::string_view key, std::string_view text) {
   auto found = values.find(key);
   bool known = found != values.end();
+  if (KeepsFileValue(key)) {
+    LogKept("--set " + std::string(key), key);
+    return known;
+  }
   std::string name(key);
   values[name] = OverrideValue(text);
   origins[name] = "--set " + name;

@@ -67,6 +67,12 @@ void RegisterSettingRule(std::string key, SettingRule rule);
 // The rule of `key`, or null when it has none.
 const SettingRule* FindSettingRule(std::string_view key);
 
+// Keys starting with `prefix` keep the value of the configuration file: the environment and
+// --set leave them as they are (each attempt is logged, without its value). For values that must
+// not come from outside, such as the profile's passwords, which a stray variable would make
+// every saved entry unreadable. Call during start-up, before the configuration is read.
+void KeepFileValues(std::string prefix);
+
 class Config {
  public:
   Config() = default;

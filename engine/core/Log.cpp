@@ -137,8 +137,9 @@ void Log::OpenFile(const std::filesystem::path& file) {
   // (ENXIO), and one with a reader is refused below.
   int fd;
   do {
+    // 0600: the log lies in the data folder, beside the profile, and is the player's alone.
     fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
-                0644);
+                0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;

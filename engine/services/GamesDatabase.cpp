@@ -1,5 +1,8 @@
 #include "engine/services/GamesDatabase.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -233,6 +236,12 @@ void GamesDatabase::OpenChecked() {
 void GamesDatabase::Open() {
   // A plain path (never SQLITE_OPEN_URI); it is absolute, so no build's URI default applies.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  // SQLite would create the file 0644 (and its journal with the file's mode): made first here,
+  // 0600, since it lies in the data folder, beside the profile. Non-blocking, so a FIFO at the
+  // name never waits; any failure is left for SQLite's open to report.
+  if (int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+      fd >= 0)
+    ::close(fd);
   if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     std::string why = db ? sqlite3_errmsg(db) : "out of memory";
     Close();

@@ -84,7 +84,10 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     return std::runtime_error(std::string(step) + " " + temporary.string() + ": " +
                               std::strerror(errno));
   };
-  int fd = files.Open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // 0600: what the game writes in its data folder is the player's alone. A tmp left by a crash
+  // goes first, since O_TRUNC would keep its mode.
+  files.Unlink(temporary);
+  int fd = files.Open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) throw fail("cannot create");
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -60,7 +60,7 @@ using FolderSyncHook = std::function<void(const std::filesystem::path& folder)>;
 void SetFolderSyncHook(FolderSyncHook hook);
 
 // Replaces `file` with `bytes` the way the settings store writes: a temporary file beside it
-// (`<file>.tmp`), synced, then renamed over it and the folder synced, so that a kill or a power
+// (`<file>.tmp`, created anew with mode 0600), synced, then renamed over it and the folder synced, so that a kill or a power
 // cut leaves the old file or the new one, never half of one. Throws std::runtime_error naming
 // the step that failed and why (errno is still the step's); the temporary file is removed then
 // and `file` is untouched. A caller that writes more into the folder and syncs it once at the

@@ -6,6 +6,7 @@
 #include "engine/storage/SettingsStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +24,7 @@ namespace {
 
 constexpr std::string_view LogTag = "prefs";
 constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-constexpr mode_t FileMode = 0644;                         // before the umask
+constexpr mode_t FileMode = 0600;                         // the player's alone (the umask may narrow it)
 
 // ---- Names and text helpers ----------------------------------------------------------------
 
@@ -136,6 +137,24 @@ std::string ReplaceInvalidUtf8(std::string_view text) {
   return out;
 }
 
+bool CreateFolders(const std::filesystem::path& folder, std::error_code& error) {
+  error.clear();
+  if (folder.empty()) return true;
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : folder) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    error.assign(errno, std::generic_category());
+    return false;
+  }
+  // Something that is not a folder may hold the last name (EEXIST above).
+  if (!std::filesystem::is_directory(folder, error)) {
+    if (!error) error = std::make_error_code(std::errc::not_a_directory);
+    return false;
+  }
+  return true;
+}
+
 // ---- Load ------------------------------------------------------------------------------------
 
 SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops)
@@ -213,6 +232,7 @@ LoadResult SettingsStore::Load() {
   dirty_ = false;
   main_ = MainFile::NotGood;
   held_.reset();
+  loadedFrom_.clear();
 
   // Each candidate in order of preference; the first good one wins and the rest are not read.
   // A later candidate is only tried when the earlier ones are missing or unusable, so an unread
@@ -230,6 +250,7 @@ LoadResult SettingsStore::Load() {
       entries_ = std::move(entries);
       result.source = index == 0 ? LoadSource::Main : LoadSource::Backup;
       if (index == 0) main_ = MainFile::Good;
+      loadedFrom_ = candidate;
       break;
     }
     if (outcome == ReadOutcome::Unreadable) {
@@ -287,6 +308,28 @@ LoadResult SettingsStore::Load() {
       break;
   }
   return result;
+}
+
+std::filesystem::path SettingsStore::RejectLoadedFile(std::string_view reason) {
+  if (loadedFrom_.empty()) return {};
+  const std::filesystem::path file = std::exchange(loadedFrom_, {});
+  if (file == file_) main_ = MainFile::NotGood;
+  dirty_ = true;
+  int error;
+  std::filesystem::path aside = KeepAside(file, std::string(reason), error);
+  if (aside.empty()) pendingKeepAside_.push_back({file, std::string(reason)});
+  return aside;
+}
+
+std::optional<std::map<std::string, std::string, std::less<>>> SettingsStore::ReadBackup() {
+  if (loadedFrom_ != file_) return std::nullopt;
+  std::map<std::string, std::string, std::less<>> entries;
+  std::string reason;
+  const int readError = readError_;  // an unread backup must not change why saves are held
+  const ReadOutcome outcome = ReadEntries(WithSuffix(file_, ".bak"), entries, reason);
+  readError_ = readError;
+  if (outcome != ReadOutcome::Good) return std::nullopt;
+  return entries;
 }
 
 // ---- Entries ---------------------------------------------------------------------------------
@@ -391,8 +434,7 @@ SaveResult SettingsStore::Save() {
   const std::filesystem::path folder = file_.parent_path();
   if (!folder.empty()) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
+    if (!CreateFolders(folder, error))
       return Fail(SaveStep::CreateFolder, error.value(), "create folder " + folder.string());
   }
 
@@ -404,8 +446,25 @@ SaveResult SettingsStore::Save() {
   const std::string text =
       document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
+  // A file the next Load would refuse as damaged must never replace a good one: writing it would
+  // cost the whole profile at the next start.
+  if (text.size() > MaxFileBytes) {
+    Log::Error(LogTag, "not saving " + file_.string() + ": the settings would take " +
+                           std::to_string(text.size()) + " bytes, more than the " +
+                           DescribeSize(MaxFileBytes) + " a load reads; the last saved file is kept");
+    SaveResult refused;
+    refused.ok = false;
+    refused.failedStep = SaveStep::TooLarge;
+    refused.error = EFBIG;
+    refused.message = "the settings are larger than " + DescribeSize(MaxFileBytes);
+    return refused;
+  }
+
   const std::filesystem::path temp = WithSuffix(file_, ".tmp");
   const std::filesystem::path backup = WithSuffix(file_, ".bak");
+  // A tmp left by a crash is worthless, and O_TRUNC would keep its mode: it goes first, so the
+  // file is created anew with FileMode.
+  ops_->Unlink(temp);
   int fd;
   do {
     fd = ops_->Open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FileMode);

@@ -8,6 +8,7 @@
 //   SettingsStore  the store itself
 //   KeepAsideName  the free name <file>.corrupt-YYYYMMDDTHHMMSSZ[-N] for an unusable file
 //   ReplaceInvalidUtf8  what SetString does to text that is not valid UTF-8
+//   CreateFolders  create_directories with private (0700) folders
 
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "engine/storage/FileOps.h"
@@ -53,6 +55,9 @@ enum class SaveStep {
   LinkBackup,       // hard-link the current file as <file>.bak
   Replace,          // rename <file>.tmp over the file
   SyncFolder,       // fsync the folder (the new file is in place already, see SettingsStore::Save)
+  // The text would be longer than MaxFileBytes, which Load refuses: nothing is written and the
+  // last good file stays (error EFBIG).
+  TooLarge,
 };
 
 struct SaveResult {
@@ -63,7 +68,8 @@ struct SaveResult {
   std::string message;  // the call, its file and strerror: "write prefs.json.tmp: No space left..."
 };
 
-// Not thread-safe: one owner calls every method.
+// Not thread-safe: one owner calls every method. Files it writes are 0600 and folders it creates
+// 0700: only the player may read the profile.
 class SettingsStore {
  public:
   explicit SettingsStore(std::filesystem::path file,
@@ -95,13 +101,26 @@ class SettingsStore {
   // touching the disk. Writes <file>.tmp, fsyncs and closes it, keeps the current file as
   // <file>.bak (only a file known to be good: one this store loaded or wrote, so a backup that
   // is the last good copy is never replaced), renames the tmp over the file and fsyncs the
-  // folder. After an Unreadable load it refuses (SaveStep::LoadFailed) and touches nothing. On a failure the last good
-  // file stays in place, the tmp is removed, an error is logged and the store stays dirty, so the
-  // next Save tries again. A failed folder fsync is reported the same way although the new file
+  // folder. After an Unreadable load it refuses (SaveStep::LoadFailed) and touches nothing, and a
+  // text longer than MaxFileBytes, which Load would refuse, is never written (SaveStep::TooLarge).
+  // On a failure the last good file stays in place, the tmp is removed, an error is logged and
+  // the store stays dirty, so the next Save tries again. A failed folder fsync is reported the same way although the new file
   // is already in place: it is not known to survive a power cut yet.
   SaveResult Save();
 
   const std::filesystem::path& File() const { return file_; }
+
+  // For a caller that finds the loaded file unusable where only it can tell (an entry it cannot
+  // read): the file the entries came from (the main file or the backup) is kept aside as a
+  // damaged one (KeepAsideName, logged with `reason`), and the store no longer counts it as
+  // good, so the next Save writes a new main file without rotating anything into the backup.
+  // The entries stay in memory for the caller to repair, and the store is dirty. Answers the
+  // name it was kept under, or empty when there was no loaded file or its rename failed (the
+  // next Save then moves it first, or refuses as for any damaged file).
+  std::filesystem::path RejectLoadedFile(std::string_view reason);
+  // The entries of a good <file>.bak while the store's entries came from the main file, read
+  // without moving anything (a damaged backup is simply not answered); nullopt otherwise.
+  std::optional<std::map<std::string, std::string, std::less<>>> ReadBackup();
 
   // The longest file Load reads. The game's profile is a few KiB; past this a file is damaged.
   static constexpr std::size_t MaxFileBytes = 1024 * 1024;
@@ -143,7 +162,15 @@ class SettingsStore {
   // Unusable files whose rename failed at Load. Save moves them aside first, so that replacing
   // the file or its backup can never delete them.
   std::vector<PendingKeepAside> pendingKeepAside_;
+  // The file the entries were loaded from (the main file or the backup); empty when they came
+  // from no file, or after RejectLoadedFile.
+  std::filesystem::path loadedFrom_;
 };
+
+// Creates `folder` and any missing parents, each with mode 0700 (only the owner may list or
+// enter it: the data folder holds the player's profile). Folders that exist keep their mode.
+// Answers false with `error` set when one cannot be made.
+bool CreateFolders(const std::filesystem::path& folder, std::error_code& error);
 
 // <file>.corrupt-YYYYMMDDTHHMMSSZ for the UTC second of `when`, with -1, -2, ... appended while
 // the name is taken in the file's folder.

@@ -64,6 +64,9 @@ namespace whirlix {
 void RegisterGameComponents() {
   using engine::ComponentRegistry;
   engine::RegisterEngineComponents();
+  // The profile's passwords are the game's own: another one read from outside would make every
+  // saved entry of the profile unreadable.
+  engine::KeepFileValues("profile.");
   ComponentRegistry::Register<Ads>("Ads");
   ComponentRegistry::Register<AdsAdmob>("AdsAdmob");
   ComponentRegistry::Register<AdsBase>("AdsBase");

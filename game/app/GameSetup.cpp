@@ -10,6 +10,7 @@
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/PngFile.h"
 #include "engine/storage/FileOps.h"
+#include "engine/storage/SettingsStore.h"
 #include "game/app/GameComponents.h"
 #include "game/app/GameDump.h"
 #include "game/driving/SteeringKeys.h"
@@ -116,8 +117,8 @@ std::optional<int> ReadLaunch(int argc, const char* const* argv,
 
 bool OpenDataFolder(const std::filesystem::path& dataDir, std::string_view mode) {
   std::error_code error;
-  std::filesystem::create_directories(dataDir, error);
-  if (error) {
+  // 0700: the profile is the player's alone.
+  if (!engine::CreateFolders(dataDir, error)) {
     std::cerr << "whirlix: cannot create the data folder " << dataDir << ": " << error.message()
               << "\n";
     return false;

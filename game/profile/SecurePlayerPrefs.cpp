@@ -120,6 +120,9 @@ std::optional<bool> ParseBool(std::string_view text) {
   return std::nullopt;
 }
 
+// The entries reads look in while a ReadingFrom lives; null: the game-wide settings.
+const std::map<std::string, std::string, std::less<>>* readSource = nullptr;
+
 template <typename T>
 T Converted(std::optional<T> value, std::string_view key, std::string_view type) {
   if (!value) throw PrefsConversionError(std::string(key), type);
@@ -145,14 +148,26 @@ void SecurePlayerPrefs::Write(std::string_view key, std::string_view text,
   engine::PlayerPrefs::SetString(GenerateMD5(key), encryption.Encrypt(text, password));
 }
 
+std::string SecurePlayerPrefs::Stored(const std::string& storedKey) {
+  if (!readSource) return engine::PlayerPrefs::GetString(storedKey);
+  auto found = readSource->find(storedKey);
+  return found == readSource->end() ? std::string() : found->second;
+}
+
 std::string SecurePlayerPrefs::Read(std::string_view key, std::string_view password) {
   DESEncryption encryption;
   std::string text;
   // A failure leaves the text empty, which then fails the conversion of a number or a flag.
-  static_cast<void>(
-      encryption.TryDecrypt(engine::PlayerPrefs::GetString(GenerateMD5(key)), password, text));
+  static_cast<void>(encryption.TryDecrypt(Stored(GenerateMD5(key)), password, text));
   return text;
 }
+
+SecurePlayerPrefs::ReadingFrom::ReadingFrom(
+    const std::map<std::string, std::string, std::less<>>& entries) {
+  readSource = &entries;
+}
+
+SecurePlayerPrefs::ReadingFrom::~ReadingFrom() { readSource = nullptr; }
 
 void SecurePlayerPrefs::SetInt(std::string_view key, int value, std::string_view password) {
   Write(key, IntText(value), password);
@@ -168,7 +183,10 @@ void SecurePlayerPrefs::SetBool(std::string_view key, bool value, std::string_vi
 
 void SecurePlayerPrefs::SetString(std::string_view key, std::string_view value,
                                   std::string_view password) {
-  Write(key, value, password);
+  // Text that is not UTF-8 would be stored and then refused by every read: repaired here, so
+  // what is written is what reads back.
+  const std::string text = engine::ReplaceInvalidUtf8(value);
+  Write(key, text, password);
 }
 
 int SecurePlayerPrefs::GetInt(std::string_view key, std::string_view password) {
@@ -197,7 +215,7 @@ bool SecurePlayerPrefs::TryGetString(std::string_view key, std::string_view defa
     return true;
   }
   DESEncryption encryption;
-  return encryption.TryDecrypt(engine::PlayerPrefs::GetString(GenerateMD5(key)), password, text);
+  return encryption.TryDecrypt(Stored(GenerateMD5(key)), password, text);
 }
 
 std::string SecurePlayerPrefs::GetString(std::string_view key, std::string_view password) {
@@ -225,6 +243,7 @@ std::string SecurePlayerPrefs::GetString(std::string_view key, std::string_view 
 }
 
 bool SecurePlayerPrefs::HasKey(std::string_view key) {
+  if (readSource) return readSource->contains(GenerateMD5(key));
   return engine::PlayerPrefs::HasKey(GenerateMD5(key));
 }
 

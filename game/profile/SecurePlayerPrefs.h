@@ -7,10 +7,13 @@
 //           "Infinity", "-Infinity", "NaN"); read back with white space, a sign, a decimal
 //           point, an exponent and ',' group separators (ignored) in the integer part allowed
 //   bool    "True" / "False"; read back in any letter case, surrounding white space ignored
-//   string  itself
+//   string  itself, with each ill-formed UTF-8 sequence replaced by U+FFFD (an entry that is not
+//           UTF-8 would not read back)
 // Reading an entry that does not convert throws PrefsConversionError. Passwords and values are
 // never logged.
 
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -63,6 +66,17 @@ class SecurePlayerPrefs {
                            std::string_view password, std::string& text);
 
   static bool HasKey(std::string_view key);
+
+  // While one lives, reads (HasKey and every Get) look in `entries` (stored keys and values, as
+  // in the settings file: another copy of the profile, such as the backup) instead of the
+  // game-wide settings; writes still go to the settings. One at a time, on the main thread.
+  class ReadingFrom {
+   public:
+    explicit ReadingFrom(const std::map<std::string, std::string, std::less<>>& entries);
+    ~ReadingFrom();
+    ReadingFrom(const ReadingFrom&) = delete;
+    ReadingFrom& operator=(const ReadingFrom&) = delete;
+  };
   // Writes the settings file when something changed (engine::PlayerPrefs::Save).
   static engine::SaveResult Save();
 
@@ -72,6 +86,9 @@ class SecurePlayerPrefs {
   static void Write(std::string_view key, std::string_view text, std::string_view password);
   // The decrypted text of a present entry; "" when it does not decrypt.
   static std::string Read(std::string_view key, std::string_view password);
+  // The stored value under the stored key `storedKey`, from the settings or a ReadingFrom's
+  // entries; "" when there is none.
+  static std::string Stored(const std::string& storedKey);
 };
 
 }  // namespace whirlix

@@ -1,39 +1,94 @@
 #include "game/profile/UserData.h"
 
 #include <limits>
+#include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/storage/SettingsStore.h"
 #include "game/app/Global.h"
 #include "game/garage/Garage.h"
 #include "game/profile/SecurePlayerPrefs.h"
+#include "game/util/Text.h"
 
 namespace whirlix {
 namespace {
 
-// A present entry that cannot be read takes its default; the log names the entry, never its
-// value or password.
-void LogUnreadable(const std::string& key) {
-  engine::Log::Warning("profile", "entry \"" + key + "\" cannot be read; using its default");
-}
+using Entries = std::map<std::string, std::string, std::less<>>;
 
-template <class T, class Read>
-T ReadOrDefault(const std::string& key, T fallback, Read read) {
+// The backup of the settings, read the first time an entry of the loaded file cannot be read.
+class Recovery {
+ public:
+  explicit Recovery(engine::SettingsStore* store) : store(store) {}
+
+  const Entries* Backup() {
+    if (!tried && store) backup = store->ReadBackup();
+    tried = true;
+    return backup ? &*backup : nullptr;
+  }
+  std::vector<std::string> unreadable;
+
+ private:
+  engine::SettingsStore* store;
+  bool tried = false;
+  std::optional<Entries> backup;
+};
+
+// The value `read` answers, or nothing when the entry is present but does not read.
+template <class Read>
+auto Attempt(Read read) -> std::optional<decltype(read())> {
   try {
     return read();
   } catch (const PrefsConversionError&) {
-    LogUnreadable(key);
-    return fallback;
+    return std::nullopt;
   }
 }
 
-int ReadInt(const std::string& key, int fallback, const std::string& password) {
-  return ReadOrDefault(key, fallback, [&] { return SecurePlayerPrefs::GetInt(key, fallback, password); });
+// A present entry that cannot be read takes the backup's value when the backup reads it, else
+// its default; the log names the entry, never its value or password.
+template <class T, class Read>
+T ReadRecovering(const std::string& key, T fallback, Recovery& recovery, Read read) {
+  if (std::optional<T> value = Attempt(read)) return *value;
+  recovery.unreadable.push_back(key);
+  if (const Entries* backup = recovery.Backup()) {
+    SecurePlayerPrefs::ReadingFrom fromBackup(*backup);
+    if (SecurePlayerPrefs::HasKey(key)) {
+      if (std::optional<T> value = Attempt(read)) {
+        engine::Log::Warning("profile", "entry \"" + key + "\" cannot be read; using the backup's");
+        return *value;
+      }
+    }
+  }
+  engine::Log::Warning("profile", "entry \"" + key + "\" cannot be read; using its default");
+  return fallback;
 }
 
-bool ReadBool(const std::string& key, bool fallback, const std::string& password) {
-  return ReadOrDefault(key, fallback, [&] { return SecurePlayerPrefs::GetBool(key, fallback, password); });
+int ReadInt(const std::string& key, int fallback, const std::string& password, Recovery& recovery) {
+  return ReadRecovering(key, fallback, recovery,
+                        [&] { return SecurePlayerPrefs::GetInt(key, fallback, password); });
+}
+
+bool ReadBool(const std::string& key, bool fallback, const std::string& password,
+              Recovery& recovery) {
+  return ReadRecovering(key, fallback, recovery,
+                        [&] { return SecurePlayerPrefs::GetBool(key, fallback, password); });
+}
+
+std::string ReadString(const std::string& key, const std::string& password, Recovery& recovery) {
+  return ReadRecovering(key, std::string(), recovery, [&] {
+    std::string text;
+    if (!SecurePlayerPrefs::TryGetString(key, "", password, text))
+      throw PrefsConversionError(key, "a string");
+    return text;
+  });
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
 }
 
 // a + b, held at the ends of an int: a counter at its top stays there.
@@ -72,26 +127,43 @@ std::vector<std::string> UserData::CarNames() const {
 void UserData::Init(Global& root) {
   global = &root;
   const Passwords keys = ReadPasswords();
-  bestScore = ReadInt("BestScore", 0, keys.bestScore);
-  tries = ReadInt("Tries", 0, keys.tries);
-  coins = ReadInt("Coins", 0, keys.coins);
-  if (!SecurePlayerPrefs::TryGetString("NickName", "", keys.nickName, nickName)) {
-    LogUnreadable("NickName");
-  }
-  selectedCar = ReadInt("SelectedCar", 0, keys.selectedCar);
+  engine::SettingsStore* store = Engine().Prefs();
+  const std::vector<std::string> unreadable = ReadAll(keys, store);
+  if (unreadable.empty() || !store) return;
+  // The file holds entries that do not read: it is damaged. It is kept aside for whoever wants
+  // to look, and the profile as recovered is saved now as a new file, without rotating the
+  // backup, which may hold the only readable copy of those entries.
+  store->RejectLoadedFile("the profile's entries " + JoinNames(unreadable) + " cannot be read");
+  WriteAll(keys);
+  SecurePlayerPrefs::Save();
+}
+
+std::vector<std::string> UserData::ReadAll(const Passwords& keys, engine::SettingsStore* store) {
+  Recovery recovery(store);
+  bestScore = ReadInt("BestScore", 0, keys.bestScore, recovery);
+  tries = ReadInt("Tries", 0, keys.tries, recovery);
+  coins = ReadInt("Coins", 0, keys.coins, recovery);
+  SetNickName(ReadString("NickName", keys.nickName, recovery));
+  selectedCar = ReadInt("SelectedCar", 0, keys.selectedCar, recovery);
   std::vector<std::string> cars = CarNames();
   carLock.assign(cars.size(), false);
-  for (std::size_t i = 0; i < cars.size(); ++i) carLock[i] = ReadBool(cars[i], i != 0, keys.carLock);
-  videoAdsCounter = ReadInt("VideoAdsCounter", 4, keys.videoAdsCounter);
-  sfx = ReadBool("Sfx", true, keys.sound);
-  music = ReadBool("Music", true, keys.sound);
-  rate = ReadBool("Rate", false, keys.rate);
+  for (std::size_t i = 0; i < cars.size(); ++i)
+    carLock[i] = ReadBool(cars[i], i != 0, keys.carLock, recovery);
+  videoAdsCounter = ReadInt("VideoAdsCounter", 4, keys.videoAdsCounter, recovery);
+  sfx = ReadBool("Sfx", true, keys.sound, recovery);
+  music = ReadBool("Music", true, keys.sound, recovery);
+  rate = ReadBool("Rate", false, keys.rate, recovery);
+  return std::move(recovery.unreadable);
 }
 
 void UserData::SaveAll() {
   // Before Init the fields hold nothing loaded: writing them would overwrite the stored profile.
   if (!global) return;
-  const Passwords keys = ReadPasswords();
+  WriteAll(ReadPasswords());
+  SecurePlayerPrefs::Save();
+}
+
+void UserData::WriteAll(const Passwords& keys) {
   SecurePlayerPrefs::SetInt("BestScore", bestScore, keys.bestScore);
   SecurePlayerPrefs::SetInt("Tries", tries, keys.tries);
   SecurePlayerPrefs::SetInt("Coins", coins, keys.coins);
@@ -105,7 +177,10 @@ void UserData::SaveAll() {
   SecurePlayerPrefs::SetBool("Sfx", sfx, keys.sound);
   SecurePlayerPrefs::SetBool("Music", music, keys.sound);
   SecurePlayerPrefs::SetBool("Rate", rate, keys.rate);
-  SecurePlayerPrefs::Save();
+}
+
+void UserData::SetNickName(std::string_view value) {
+  nickName = FirstCharacters(engine::ReplaceInvalidUtf8(value), NickNameLength);
 }
 
 void UserData::OnApplicationPause(bool paused) {

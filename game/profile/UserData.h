@@ -10,9 +10,14 @@
 // most the run in progress.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
+
+namespace engine {
+class SettingsStore;
+}
 
 namespace whirlix {
 
@@ -20,8 +25,14 @@ class Global;
 
 class UserData final : public engine::Component {
  public:
-  // Loads every entry; an entry that is present but cannot be read takes its default (logged
-  // with its key name) and the others load normally.
+  // The longest nickname, in characters as the player sees them (grapheme clusters).
+  static constexpr int NickNameLength = 10;
+
+  // Loads every entry. An entry that is present but cannot be read (damaged, or written under
+  // another password) makes the file it came from damaged: the entry takes its value from the
+  // backup when the backup reads it, else its default (logged with its key name); the others
+  // load normally; the damaged file is kept aside, and the profile is saved at once, so that
+  // the backup is never rotated away while it holds the only readable copy.
   void Init(Global& global);
   void SaveAll();
 
@@ -42,7 +53,9 @@ class UserData final : public engine::Component {
   // whether it did.
   bool SpendCoins(int price);
   const std::string& NickName() const { return nickName; }
-  void SetNickName(std::string value) { nickName = std::move(value); }
+  // Stored as its first NickNameLength characters (cut between characters, never inside one),
+  // each ill-formed UTF-8 sequence replaced by U+FFFD first.
+  void SetNickName(std::string_view value);
   bool IsNickNameGiven() const { return !nickName.empty(); }
   int SelectedCar() const { return selectedCar; }
   void SetSelectedCar(int value) { selectedCar = value; }
@@ -70,6 +83,12 @@ class UserData final : public engine::Component {
     std::string bestScore, tries, coins, nickName, selectedCar, carLock, videoAdsCounter, sound, rate;
   };
   Passwords ReadPasswords() const;
+  // Reads every entry from the game-wide settings; each that is present but cannot be read takes
+  // its value from the backup of `store` when that reads it. Answers the unreadable entries'
+  // names.
+  std::vector<std::string> ReadAll(const Passwords& keys, engine::SettingsStore* store);
+  // Writes every entry into the settings without saving.
+  void WriteAll(const Passwords& keys);
   // The names of the garage's car templates, in collection order.
   std::vector<std::string> CarNames() const;
 

@@ -1,8 +1,8 @@
 #pragma once
 // ButtonSettingsName: the nickname control, on the name label "/Ui/Name". A tap opens the
 // on-screen keyboard with the current nickname; while the player types, the label shows the
-// first NickNameLength characters of the text; when the player finishes, the whole text becomes
-// the profile's nickname and the label shows it ("Anonymous" for an empty one). A keyboard the
+// first NickNameLength characters of the text; when the player finishes, the text becomes the
+// profile's nickname (which keeps as many characters) and the label shows it ("Anonymous" for an empty one). A keyboard the
 // player cancels stores nothing, and the label shows again what it showed before the edit.
 // The label is tappable on the main menu and the settings page, only while one of them is shown.
 
@@ -10,6 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "game/profile/UserData.h"
 
 namespace engine {
 class TextMesh;
@@ -21,8 +22,8 @@ class Global;
 
 class ButtonSettingsName final : public engine::Component {
  public:
-  // The most characters the label shows while the player types.
-  static constexpr int NickNameLength = 10;
+  // The most characters the label shows while the player types: as many as a nickname keeps.
+  static constexpr int NickNameLength = UserData::NickNameLength;
 
   void Start() override;
   void Update() override;

@@ -4,6 +4,8 @@
 //   Load and recovery           where entries come from, unusable files kept aside, stray tmp,
 //                               unreadable and special files left alone, saves held
 //   Save protocol               the backup rotation, a failure at each step, retried writes
+//   The caller's damage         a file the caller cannot read kept aside, the backup kept
+//   Modes                       files 0600, folders 0700
 #include "engine/storage/SettingsStore.h"
 
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -828,6 +831,108 @@ TEST_F(SettingsStoreTest, WriteFileAtomicallyReplacesTheFileOrLeavesItAsItWas) {
     }
     EXPECT_FALSE(fs::exists(folder_ / "Whirlix.png.tmp"));
   }
+}
+
+// A save its own load would refuse (past MaxFileBytes) never replaces the last good files.
+TEST_F(SettingsStoreTest, ASaveTooLargeToLoadIsRefusedAndTheLastGoodFilesStay) {
+  SettingsStore store(main_);
+  store.SetString("coins", "502");
+  ASSERT_TRUE(store.Save().ok);
+  store.SetString("coins", "503");
+  ASSERT_TRUE(store.Save().ok);
+  const std::string main = ReadBytes(main_), backup = ReadBytes(backup_);
+
+  store.SetString("name", std::string(SettingsStore::MaxFileBytes, 'n'));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SaveResult saved = store.Save();
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.failedStep, SaveStep::TooLarge);
+    EXPECT_EQ(saved.error, EFBIG);
+    EXPECT_EQ(ReadBytes(main_), main);
+    EXPECT_EQ(ReadBytes(backup_), backup);
+  }
+  EXPECT_TRUE(Logged({"not saving", "more than the 1 MiB a load reads"}));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"prefs.json", "prefs.json.bak"}));
+  EXPECT_EQ(Reload(main_).at("coins"), "503");
+}
+
+// ---- The caller's damage ---------------------------------------------------------------------
+
+// The game finds an entry it cannot read in a file the store loaded: that file goes aside, the
+// backup is read for what it holds and stays until a save has put a new main file in place.
+TEST_F(SettingsStoreTest, AFileTheCallerRejectsIsKeptAsideAndTheBackupIsKept) {
+  {
+    SettingsStore store(main_);
+    store.SetString("coins", "502");
+    ASSERT_TRUE(store.Save().ok);
+    store.SetString("coins", "garbled");
+    ASSERT_TRUE(store.Save().ok);
+  }
+  const std::string damaged = ReadBytes(main_), backup = ReadBytes(backup_);
+  SettingsStore store(main_);
+  ASSERT_EQ(store.Load().source, LoadSource::Main);
+  std::optional<Entries> fromBackup = store.ReadBackup();
+  ASSERT_TRUE(fromBackup);
+  EXPECT_EQ(fromBackup->at("coins"), "502");
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"prefs.json", "prefs.json.bak"}))
+      << "reading the backup moves nothing";
+
+  const fs::path aside = store.RejectLoadedFile("entry coins cannot be read");
+  ASSERT_FALSE(aside.empty());
+  EXPECT_EQ(ReadBytes(aside), damaged);
+  EXPECT_TRUE(Logged({"entry coins cannot be read", "kept aside as"}));
+  EXPECT_TRUE(store.Dirty());
+  EXPECT_TRUE(store.RejectLoadedFile("again").empty()) << "only once";
+  EXPECT_FALSE(store.ReadBackup()) << "the entries no longer come from the main file";
+
+  store.SetString("coins", "502");
+  ASSERT_TRUE(store.Save().ok);
+  EXPECT_EQ(ReadBytes(backup_), backup) << "no rotation: the new file replaced no good one";
+  store.SetString("coins", "503");
+  ASSERT_TRUE(store.Save().ok);
+  EXPECT_EQ(Reload(backup_).at("coins"), "502") << "from now on each save rotates as before";
+}
+
+// ---- Modes -----------------------------------------------------------------------------------
+
+// Whatever the umask lets through, the profile is the player's alone: with umask 0, files are
+// still 0600 and new folders 0700. A tmp left behind 0644 does not pass its mode on.
+TEST_F(SettingsStoreTest, FilesAre0600AndNewFoldersAre0700) {
+  const mode_t umaskBefore = ::umask(0);
+  auto mode = [](const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+  };
+  const fs::path nested = folder_ / "data" / "whirlix";
+  const fs::path file = nested / "prefs.json";
+  SettingsStore store(file);
+  store.SetString("coins", "1");
+  ASSERT_TRUE(store.Save().ok);
+  EXPECT_EQ(mode(folder_ / "data"), 0700u);
+  EXPECT_EQ(mode(nested), 0700u);
+  EXPECT_EQ(mode(file), 0600u);
+
+  WriteBytes(nested / "prefs.json.tmp", "left by a crash");
+  ::chmod((nested / "prefs.json.tmp").c_str(), 0644);
+  store.SetString("coins", "2");
+  ASSERT_TRUE(store.Save().ok);
+  EXPECT_EQ(mode(file), 0600u);
+  EXPECT_EQ(mode(nested / "prefs.json.bak"), 0600u);
+
+  const fs::path id = nested / "device-id";
+  WriteBytes(id.string() + ".tmp", "old");
+  ::chmod((id.string() + ".tmp").c_str(), 0644);
+  WriteFileAtomically(id, "0123456789abcdef\n");
+  EXPECT_EQ(mode(id), 0600u);
+
+  ::chmod(folder_.c_str(), 0755);
+  std::error_code error;
+  EXPECT_TRUE(CreateFolders(folder_, error)) << error.message();
+  EXPECT_EQ(mode(folder_), 0755u) << "a folder that exists keeps its mode";
+  EXPECT_FALSE(CreateFolders(file / "below", error)) << "a file is in the way";
+  EXPECT_EQ(error, std::errc::not_a_directory);
+  ::umask(umaskBefore);
 }
 
 }  // namespace

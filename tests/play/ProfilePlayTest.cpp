@@ -2,6 +2,7 @@
 // the real program, and read back with openssl alone after the program saved it at quit.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -93,9 +94,19 @@ class ProfilePlay : public ::testing::Test {
   json Play(const std::map<std::string, std::string>& stored) {
     fs::remove_all(dataDir);
     fs::create_directories(dataDir);
+    Write(stored, "prefs.json");
+    return Launch();
+  }
+
+  // Writes `stored` (logical key -> stored value) under `name` in the data folder.
+  void Write(const std::map<std::string, std::string>& stored, const char* name) {
     json prefs = json::object();
-    for (const auto& [name, value] : stored) prefs[keys.at(name)] = value;
-    std::ofstream(dataDir / "prefs.json") << prefs.dump(2) << "\n";
+    for (const auto& [key, value] : stored) prefs[keys.at(key)] = value;
+    std::ofstream(dataDir / name) << prefs.dump(2) << "\n";
+  }
+
+  // Plays the data folder as it is, as Play does.
+  json Launch() {
     fs::path dump = sandbox.Path() / "end.json";
     fs::remove(dump);
     run = RunWhirlix(sandbox.Path() / "run", {"--headless", "--frames", "64", "--data-dir",
@@ -173,6 +184,48 @@ TEST_F(ProfilePlay, AnUnreadableEntryTakesItsDefaultAndTheOthersLoad) {
     // The save at quit writes the default over the damaged entry.
     EXPECT_EQ(openssl.Decrypt(Saved().value(keys[bad.name], ""), Password(bad)), bad.defaultText);
   }
+}
+
+// One changed character of an entry: the launch takes that entry from the backup, and neither its
+// quit save nor the next launch's loses it.
+TEST_F(ProfilePlay, AnEntryTheBackupReadsSurvivesItsDamageInTheMainFile) {
+  fs::remove_all(dataDir);
+  fs::create_directories(dataDir);
+  std::map<std::string, std::string> damaged = written;
+  std::string& coins = damaged["Coins"];
+  coins[12] = coins[12] == 'A' ? 'B' : 'A';
+  Write(damaged, "prefs.json");
+  Write(written, "prefs.json.bak");
+  for (int launch = 0; launch < 2; ++launch) {
+    SCOPED_TRACE(launch);
+    json dump = Launch();
+    EXPECT_EQ(dump["profile"], Expected());
+    EXPECT_EQ(openssl.Decrypt(Saved().value(keys["Coins"], ""), passwords.at("KeyCoins").get<std::string>()), "456");
+  }
+  int keptAside = 0;
+  for (const auto& entry : fs::directory_iterator(dataDir)) {
+    keptAside += entry.path().filename().string().starts_with("prefs.json.corrupt-");
+  }
+  EXPECT_EQ(keptAside, 1);
+}
+
+// What the program writes in a data folder it makes is the player's alone.
+TEST_F(ProfilePlay, TheDataFolderIs0700AndItsFiles0600) {
+  fs::remove_all(dataDir);
+  const fs::path nested = dataDir / "whirlix";
+  Finished made = RunWhirlix(sandbox.Path() / "run",
+                             {"--headless", "--frames", "200", "--data-dir", nested.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.Describe();
+  auto mode = [](const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(dataDir), 0700u);
+  EXPECT_EQ(mode(nested), 0700u);
+  // games.db: the local games service's, made once the sign-in has answered.
+  for (const char* name : {"prefs.json", "whirlix.log", "games.db"})
+    EXPECT_EQ(mode(nested / name), 0600u) << name;
 }
 
 }  // namespace

@@ -108,11 +108,12 @@ bool SaveWindowPlacement(const std::filesystem::path& file, const WindowPlacemen
   json["width"] = placement.width;
   json["height"] = placement.height;
   json["fullscreen"] = placement.fullscreen;
+  // Beside the profile in the data folder: the player's alone (0600), and all or nothing;
   // window.json.tmp is made anew, never through a symbolic link, then renamed over the file.
   try {
     ReplaceOwnFile(file, json.dump(2) + "\n");
   } catch (const std::exception& error) {
-    Log::Warning("window", std::string("cannot save the placement: ") + error.what());
+    Log::Warning("window", std::string("cannot save the window's place: ") + error.what());
     return false;
   }
   return true;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Log.h"
+#include "engine/crypto/Crypto.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "game/app/Global.h"
 #include "game/garage/Garage.h"
@@ -24,6 +29,26 @@ struct Profile : testing::ProfileScene {
     return game.engine.Config().GetString(std::string("profile.") + name);
   }
 };
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool LogHas(const std::string& part) {
+  for (const std::string& line : engine::Log::Recent()) {
+    if (line.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+int CountKeptAside(const std::filesystem::path& folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    count += entry.path().filename().string().starts_with("prefs.json.corrupt-");
+  }
+  return count;
+}
 
 TEST(UserData, FirstStartHasTheDefaults) {
   Profile fresh({"Roadster", "Van", "Truck"});
@@ -76,7 +101,7 @@ TEST(UserData, RoundTripThroughPauseAndANewProcess) {
     p.SetBestScore(-7);
     for (int i = 0; i < 12; ++i) p.IncreaseTries();
     p.SetCoins(2147483647);
-    p.SetNickName("Zoë \"Z\" Ünal");
+    p.SetNickName("Zoë \"Ünal\"");  // ten characters: as long as a nickname keeps
     p.SetSelectedCar(1);
     p.CarLock()[1] = false;
     p.SetSfx(false);
@@ -91,7 +116,7 @@ TEST(UserData, RoundTripThroughPauseAndANewProcess) {
   EXPECT_EQ(p.BestScore(), -7);
   EXPECT_EQ(p.Tries(), 12);
   EXPECT_EQ(p.Coins(), 2147483647);
-  EXPECT_EQ(p.NickName(), "Zoë \"Z\" Ünal");
+  EXPECT_EQ(p.NickName(), "Zoë \"Ünal\"");
   EXPECT_EQ(p.SelectedCar(), 1);
   EXPECT_EQ(p.CarLock(), (std::vector<bool>{false, false}));
   EXPECT_TRUE(p.AllCarsUnlocked());
@@ -233,7 +258,7 @@ TEST(UserData, APresentButBadEntryFallsBackAlone) {
   }
   engine::Log::Clear();
   Profile second({"Roadster"}, dataDir.Path());
-  EXPECT_EQ(second.profile->Coins(), 0);
+  EXPECT_EQ(second.profile->Coins(), 40) << "the backup, written before the bad entry, reads it";
   EXPECT_TRUE(second.profile->Music());
   EXPECT_EQ(second.profile->Tries(), 0);
   EXPECT_EQ(second.profile->BestScore(), 12) << "the other entries load normally";
@@ -265,6 +290,132 @@ TEST(UserData, AnUnreadableStoreFileFallsBackToItsBackup) {
     keptAside |= entry.path().filename().string().starts_with("prefs.json.corrupt-");
   }
   EXPECT_TRUE(keptAside) << "the truncated file is kept, not deleted";
+}
+
+// The real file damaged the two ways a player meets: a changed character of the Coins entry, and
+// the entry written under another password. The backup holds the coins; they must survive the
+// launch that finds the damage, its quit save and the launch after.
+TEST(UserData, AnUnreadableEntryIsTakenFromTheBackupWhichIsNeverRotatedAway) {
+  const std::string coinsKey = engine::crypto::HexUpper(engine::crypto::Md5("Coins"));
+  struct Case {
+    const char* damage;
+    std::function<void(const std::filesystem::path& file)> apply;
+  } cases[] = {
+      {"one Base64 character changed",
+       [&](const std::filesystem::path& file) {
+         nlohmann::json prefs = nlohmann::json::parse(ReadText(file));
+         std::string value = prefs.at(coinsKey);
+         value[12] = value[12] == 'A' ? 'B' : 'A';
+         prefs[coinsKey] = value;
+         std::ofstream(file, std::ios::trunc) << prefs.dump(2) << "\n";
+       }},
+      {"written under another password",
+       [&](const std::filesystem::path&) {
+         SecurePlayerPrefs::SetInt("Coins", 7, "x");
+         SecurePlayerPrefs::Save();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    testing::TempDir dataDir;
+    const std::filesystem::path file = dataDir.Path() / "prefs.json";
+    {
+      Profile first({"Roadster"}, dataDir.Path());
+      first.profile->SetCoins(502);
+      first.profile->SetBestScore(1);
+      first.profile->SaveAll();
+      first.profile->SetBestScore(2);
+      first.profile->SaveAll();  // prefs.json.bak: coins 502, best score 1
+      c.apply(file);
+    }
+    const std::string damaged = ReadText(file);
+    const std::string backup = ReadText(dataDir.Path() / "prefs.json.bak");
+    engine::Log::Clear();
+    {
+      Profile second({"Roadster"}, dataDir.Path());
+      EXPECT_EQ(second.profile->Coins(), 502);
+      EXPECT_EQ(second.profile->BestScore(), 2) << "an entry the damaged file reads stays";
+      EXPECT_TRUE(LogHas("entry \"Coins\" cannot be read; using the backup's"));
+      EXPECT_EQ(CountKeptAside(dataDir.Path()), 1) << "the damaged file is kept aside";
+      EXPECT_EQ(ReadText(dataDir.Path() / "prefs.json.bak"), backup) << "the backup stays";
+      second.profile->AddCoins(1);
+      second.game.engine.Shutdown();  // the quit save
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir.Path())) {
+      if (entry.path().filename().string().starts_with("prefs.json.corrupt-")) {
+        EXPECT_EQ(ReadText(entry.path()), damaged) << "kept aside as it was";
+      }
+    }
+    engine::Log::Clear();
+    Profile third({"Roadster"}, dataDir.Path());
+    EXPECT_EQ(third.profile->Coins(), 503);
+    EXPECT_EQ(third.profile->BestScore(), 2);
+    EXPECT_FALSE(LogHas("cannot be read"));
+  }
+}
+
+// A variable or a --set naming a password would make every saved entry of the profile unreadable.
+TEST(UserData, PasswordsComeFromTheConfigurationFileAlone) {
+  testing::TempDir dataDir;
+  std::string password;
+  {
+    Profile first({"Roadster"}, dataDir.Path());
+    password = first.Password("KeyCoins");
+    first.profile->SetCoins(505);
+    first.profile->SaveAll();
+  }
+  ::setenv("WHIRLIX_PROFILE_KEYCOINS", "x", 1);
+  for (int launch = 0; launch < 2; ++launch) {
+    Profile again({"Roadster"}, dataDir.Path());
+    EXPECT_EQ(again.Password("KeyCoins"), password) << "launch " << launch;
+    EXPECT_EQ(again.profile->Coins(), 505) << "launch " << launch;
+    again.game.engine.Shutdown();
+  }
+  ::unsetenv("WHIRLIX_PROFILE_KEYCOINS");
+  testing::TestEngine withSet({}, {{"profile.KeyCoins", "y"}}, dataDir.Path());
+  EXPECT_EQ(withSet.engine.Config().GetString("profile.KeyCoins"), password);
+}
+
+// Stored nicknames keep as many characters as the name label (cut between characters, never
+// inside one), and text that is not UTF-8 is repaired, so the profile's file stays loadable and
+// the name reads back as it was kept.
+TEST(UserData, NicknamesAreKeptShortAndValidAndTheProfileSurvivesThem) {
+  struct Case {
+    const char* what;
+    std::string given, kept;
+  } cases[] = {
+      {"800,000 letters", std::string(800000, 'a'), "aaaaaaaaaa"},
+      {"letters of two bytes", "ÅngströmÅngström", "ÅngströmÅn"},
+      {"a letter with its combining accent", [] {
+         std::string text;
+         for (int i = 0; i < 12; ++i) text += "e\u0301";
+         return text;
+       }(), [] {
+         std::string text;
+         for (int i = 0; i < 10; ++i) text += "e\u0301";
+         return text;
+       }()},
+      {"a flag last", "abcdefghi\U0001F1EB\U0001F1F7x", "abcdefghi\U0001F1EB\U0001F1F7"},
+      {"bytes that are not UTF-8", "Ann\xff\xc3", "Ann\uFFFD\uFFFD"},
+      {"short enough", "Zoë", "Zoë"},
+  };
+  testing::TempDir dataDir;
+  int coins = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      Profile first({"Roadster"}, dataDir.Path());
+      first.profile->SetNickName(c.given);
+      EXPECT_EQ(first.profile->NickName(), c.kept);
+      first.profile->SetCoins(++coins);
+      first.profile->SaveAll();
+    }
+    engine::Log::Clear();
+    Profile later({"Roadster"}, dataDir.Path());
+    EXPECT_EQ(later.profile->NickName(), c.kept);
+    EXPECT_EQ(later.profile->Coins(), coins) << "the profile survives";
+    EXPECT_FALSE(LogHas("cannot be read"));
+  }
 }
 
 }  // namespace

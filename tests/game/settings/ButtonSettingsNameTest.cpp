@@ -9,7 +9,7 @@ namespace {
 
 using testing::SettingsScene;
 
-TEST(ButtonSettingsName, TypedNameIsPreviewedShortAndStoredWhole) {
+TEST(ButtonSettingsName, TypedNameIsPreviewedAndStoredAsLongAsANicknameKeeps) {
   struct Case {
     const char* stored;
     const char* typed;  // null: confirmed as it opened
@@ -21,10 +21,10 @@ TEST(ButtonSettingsName, TypedNameIsPreviewedShortAndStoredWhole) {
       {"", nullptr, "Anonymous", "Anonymous", "Anonymous", "Anonymous"},
       {"Racer", nullptr, "Racer", "Racer", "Racer", "Racer"},
       {"Racer", "TenLetters", "Racer", "TenLetters", "TenLetters", "TenLetters"},
-      {"Racer", "TwelveLetter", "Racer", "TwelveLett", "TwelveLetter", "TwelveLetter"},
+      {"Racer", "TwelveLetter", "Racer", "TwelveLett", "TwelveLett", "TwelveLett"},
       {"Racer", "", "Racer", "", "", "Anonymous"},
       // Cut on characters, not bytes.
-      {"", "ÅngströmÅngström", "Anonymous", "ÅngströmÅn", "ÅngströmÅngström", "ÅngströmÅngström"},
+      {"", "ÅngströmÅngström", "Anonymous", "ÅngströmÅn", "ÅngströmÅn", "ÅngströmÅn"},
   };
   SettingsScene scene;
   // The start-up sign-in writes the player's name on the label when it answers (after 0.3 s).
