@@ -153,6 +153,10 @@ bool CreateFolders(const std::filesystem::path& folder, std::error_code& error) 
   std::filesystem::path made;
   for (const std::filesystem::path& part : folder) {
     made /= part;
+    // A folder already there is left as it is (mkdir of "/" answers EINVAL, not EEXIST, in the
+    // browser's file system).
+    std::error_code ignored;
+    if (std::filesystem::is_directory(made, ignored)) continue;
     if (::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST) continue;
     error.assign(errno, std::generic_category());
     return false;
