@@ -6,8 +6,9 @@
 // Each value is one encrypted entry of the preference store under its own key name and
 // password (the passwords are configuration: profile.Key* in config/game.json). The profile
 // lives in memory after Init; SaveAll writes every entry back and saves the store. It runs when
-// the application is paused or quits, when a run ends and after a purchase, so a kill loses at
-// most the run in progress.
+// the application is paused or quits, when a run ends, after a purchase, when a sound switch,
+// the selected car or the nickname changes and when the autopilot takes a coin behind the menu,
+// so a kill loses at most the run in progress.
 
 #include <string>
 #include <string_view>
