@@ -27,10 +27,10 @@ void EntityCoin::OnTriggerEnter(engine::Collider&) {
   UserData& profile = *global->UserData();
   profile.AddCoins(1);
   // A coin the autopilot takes behind the menu is stored at once, since no run's end follows to
-  // store it (a save is under a millisecond on the frame with its keys derived ahead, and the
-  // autopilot takes a coin every few seconds). A run's coins are stored when it ends.
+  // store it; on the store's writer, so the menu's frame does not wait for the disk. A run's
+  // coins are stored when it ends.
   const Player* car = global->Player();
-  if (!car || car->AiEnabled()) profile.SaveAll();
+  if (!car || car->AiEnabled()) profile.SaveInBackground();
   engine::Transform* count = ui->Transform().Find("Coins/Count");
   if (!count) throw std::logic_error("object \"/Ui\" has no child \"Coins/Count\"");
   count->GameObject().RequireComponent<engine::TextMesh>().SetText(std::to_string(profile.Coins()));

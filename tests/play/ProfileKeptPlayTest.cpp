@@ -4,7 +4,8 @@
 //
 // The game is played in a forked child, the real engine and scene with scripted input; the
 // child stops in the frame the change is made, before anything else could store the profile
-// (the autopilot's first coin comes near frame 430), tells the test so, and is killed there.
+// (the autopilot's first coin comes near frame 430), waits for a save on the store's writer to
+// reach the disk (the coin's), tells the test so, and is killed there.
 // The program itself is then started on the same data folder and its state dump read.
 
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/World.h"
+#include "engine/storage/SettingsStore.h"
 #include "game/app/Global.h"
 #include "game/garage/Garage.h"
 #include "game/profile/UserData.h"
@@ -80,6 +82,8 @@ int PickupIdx(testing::TestEngine& game) {
     for (int frame = 0; frame < MostFrames; ++frame) {
       game.RunFrames(1);
       if (c.made(profile)) {
+        // A save handed to the store's writer (the coin's) counts once it is on disk.
+        game.engine.Prefs()->WaitForSaves();
         line = std::to_string(profile.Coins()) + " " + std::to_string(profile.SelectedCar()) + "\n";
         break;
       }
