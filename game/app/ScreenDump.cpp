@@ -12,7 +12,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/services/DesktopAdverts.h"
-#include "game/settings/HudCanvas.h"
 
 namespace whirlix {
 namespace {
@@ -80,17 +79,25 @@ Json ScreenDump(engine::Engine& engine) {
                  {"advertClose", nullptr}};
   engine::World& world = engine.World();
   engine::GameObject* hud = world.Find("/Ui");
+  // Through the frontmost camera of the HUD that is on: its own, or the privacy page's, which
+  // takes over while the page is open.
+  const engine::Camera* camera = nullptr;
   if (hud && hud->ActiveInHierarchy()) {
-    const engine::Camera& camera = HudCanvas::HudCamera(world);
-    if (camera.IsActiveAndEnabled()) {
-      for (const engine::Transform* child : hud->Transform().Children()) {
-        if (&child->GameObject() != &camera.GameObject())
-          AddSpans(child->GameObject(), camera, input, screen["hud"]);
-      }
-      // The steering wheel is drawn by the HUD's camera from outside "/Ui".
-      if (engine::GameObject* wheel = world.FindWithTag("Steering"))
-        AddSpans(*wheel, camera, input, screen["hud"]);
+    for (const engine::Camera* each : hud->GetComponentsInChildren<engine::Camera>()) {
+      if (each->IsActiveAndEnabled() && (!camera || each->depth > camera->depth)) camera = each;
     }
+  }
+  if (camera) {
+    // What the camera looks at: the object it stands in (the HUD, or the page).
+    const engine::Transform* parent = camera->Transform().Parent();
+    const engine::GameObject& shown = &camera->GameObject() == hud || !parent
+                                          ? *hud
+                                          : parent->GameObject();
+    AddSpans(shown, *camera, input, screen["hud"]);
+    // The steering wheel is drawn by the HUD's camera from outside "/Ui".
+    engine::GameObject* wheel = world.FindWithTag("Steering");
+    if (wheel && &shown == hud && !wheel->Transform().IsChildOf(hud->Transform()))
+      AddSpans(*wheel, *camera, input, screen["hud"]);
   }
   // The interstitial's close control, through the advert's own camera.
   if (auto* close = world.FindObjectOfType<engine::DesktopAdvertClose>()) {
