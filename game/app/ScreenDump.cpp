@@ -1,6 +1,7 @@
 #include "game/app/ScreenDump.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -42,12 +44,35 @@ void AddBox(Span& span, const engine::Transform& at, engine::Vector3 centre, eng
   }
 }
 
+// The screen points around a cylinder (its axis the local y): the rims of both ends, as a
+// polygon drawn just outside each circle, so that a disc turned in the screen's plane (the
+// steering wheel) measures as round, not as its turned bounding box.
+void AddCylinder(Span& span, const engine::Transform& at, engine::Vector3 centre,
+                 engine::Vector3 size, const engine::Camera& camera, const engine::Input& input) {
+  constexpr int Sides = 64;
+  const float outside = 1 / std::cos(engine::Mathf::Pi / Sides);
+  for (int end = 0; end < 2; ++end) {
+    for (int side = 0; side < Sides; ++side) {
+      const float angle = 2 * engine::Mathf::Pi * float(side) / Sides;
+      const engine::Vector3 local{centre.x + size.x * 0.5f * outside * std::cos(angle),
+                                  centre.y + size.y * (end ? 0.5f : -0.5f),
+                                  centre.z + size.z * 0.5f * outside * std::sin(angle)};
+      span.Add(camera.WorldToScreenPoint(at.TransformPoint(local), input.ScreenWidth(),
+                                         input.ScreenHeight(), input.SafeInsets()));
+    }
+  }
+}
+
 // What the object itself shows and takes taps on, through `camera`.
 Span OwnSpan(const engine::GameObject& object, const engine::Camera& camera,
              const engine::Input& input) {
   Span span;
   for (const engine::MeshRenderer* mesh : object.GetComponents<engine::MeshRenderer>()) {
-    if (mesh->Enabled()) AddBox(span, object.Transform(), mesh->center, mesh->size, camera, input);
+    if (!mesh->Enabled()) continue;
+    if (mesh->mesh == "Cylinder")
+      AddCylinder(span, object.Transform(), mesh->center, mesh->size, camera, input);
+    else
+      AddBox(span, object.Transform(), mesh->center, mesh->size, camera, input);
   }
   if (const auto* box = object.GetComponent<engine::BoxCollider>(); box && box->Enabled()) {
     AddBox(span, object.Transform(), box->center, box->size, camera, input);
