@@ -209,8 +209,8 @@ void DesktopAdverts::LayOutBanner(Banner& banner) {
   const Input& input = engine.Input();
   int width = input.ScreenWidth(), height = input.ScreenHeight();
   FitCamera(bannerCamera.Get(), height);
-  PixelRect rect = Place(banner.size, banner.position, banner.verticalOffset, width, height,
-                         input.SafeInsets());
+  PixelRect rect =
+      Place(banner.size, banner.position, banner.verticalOffset, width, height, input.SafeInsets());
   float edge = Density(width, height);  // 1 dp above and below
   constexpr float Unit = 1 / PixelsPerUnit;
   object->Transform().SetLocalPosition({(rect.x + rect.width / 2 - width / 2.0f) * Unit,

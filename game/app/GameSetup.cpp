@@ -69,11 +69,10 @@ void DescribeSettings() {
       "screen.safe_insets",
       "pixels at the screen's top, right, bottom and left edges kept clear of the HUD, as a "
       "phone's notch and home bar take them, e.g. 141,0,102,0 (default 0,0,0,0)",
-      engine::SettingRule::Custom("TOP,RIGHT,BOTTOM,LEFT: four whole pixels 0 to 10000",
-                                  [](std::string_view text) {
-                                    return engine::ParseInsets(text) ? std::string()
-                                                                     : std::string("not four insets");
-                                  }));
+      engine::SettingRule::Custom(
+          "TOP,RIGHT,BOTTOM,LEFT: four whole pixels 0 to 10000", [](std::string_view text) {
+            return engine::ParseInsets(text) ? std::string() : std::string("not four insets");
+          }));
   engine::RegisterSettingHelp(std::string(LeftKeysSetting),
                               "the keys that steer left, e.g. Left,A or J; saved for the next "
                               "launches, empty goes back to the default (default Left,A)",

@@ -115,9 +115,8 @@ Json ScreenDump(engine::Engine& engine) {
   if (camera) {
     // What the camera looks at: the object it stands in (the HUD, or the page).
     const engine::Transform* parent = camera->Transform().Parent();
-    const engine::GameObject& shown = &camera->GameObject() == hud || !parent
-                                          ? *hud
-                                          : parent->GameObject();
+    const engine::GameObject& shown =
+        &camera->GameObject() == hud || !parent ? *hud : parent->GameObject();
     AddSpans(shown, *camera, input, screen["hud"]);
     // The steering wheel is drawn by the HUD's camera from outside "/Ui".
     engine::GameObject* wheel = world.FindWithTag("Steering");

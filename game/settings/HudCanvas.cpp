@@ -50,7 +50,7 @@ float HudCanvas::BannerTop(int screenWidth, int screenHeight, float halfHeight) 
 }
 
 float HudCanvas::BannerTop(const engine::Camera& camera, int screenWidth, int screenHeight,
-                          engine::ScreenInsets insets) {
+                           engine::ScreenInsets insets) {
   const auto width = float(screenWidth), height = float(screenHeight);
   const engine::Camera::OrthographicBounds view = camera.OrthographicView(width, height, insets);
   if (screenWidth <= 0 || screenHeight <= 0) return view.bottom;

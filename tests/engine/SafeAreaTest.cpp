@@ -30,10 +30,14 @@ TEST(ScreenInsets, ReadFromTextAndKeptToTheScreen) {
       {"141,0,102,0", ScreenInsets{141, 0, 102, 0}},
       {" 1, 2 ,3,4 ", ScreenInsets{1, 2, 3, 4}},
       {"0,0,0,0", ScreenInsets{}},
-      {"141,0,102", std::nullopt},      {"1,2,3,4,5", std::nullopt},
-      {"-1,0,0,0", std::nullopt},       {"1.5,0,0,0", std::nullopt},
-      {"10001,0,0,0", std::nullopt},    {"a,b,c,d", std::nullopt},
-      {"", std::nullopt},               {"1,,3,4", std::nullopt},
+      {"141,0,102", std::nullopt},
+      {"1,2,3,4,5", std::nullopt},
+      {"-1,0,0,0", std::nullopt},
+      {"1.5,0,0,0", std::nullopt},
+      {"10001,0,0,0", std::nullopt},
+      {"a,b,c,d", std::nullopt},
+      {"", std::nullopt},
+      {"1,,3,4", std::nullopt},
   };
   for (const Read& r : reads) EXPECT_EQ(engine::ParseInsets(r.text), r.insets) << r.text;
 
@@ -49,9 +53,11 @@ TEST(ScreenInsets, ReadFromTextAndKeptToTheScreen) {
       {{5, 5, 5, 5}, 1, 1, {0, 0, 0, 0}},
   };
   for (const Kept& k : kept) {
-    EXPECT_EQ(engine::ClampInsets(k.given, k.width, k.height), k.kept) << k.width << "x" << k.height;
+    EXPECT_EQ(engine::ClampInsets(k.given, k.width, k.height), k.kept)
+        << k.width << "x" << k.height;
   }
-  EXPECT_EQ(engine::SafeRect(1170, 2532, {141, 0, 102, 0}), (engine::ScreenRect{0, 102, 1170, 2289}));
+  EXPECT_EQ(engine::SafeRect(1170, 2532, {141, 0, 102, 0}),
+            (engine::ScreenRect{0, 102, 1170, 2289}));
 }
 
 TEST(SafeAreaCamera, TheDesignSizeFillsTheSafeAreaAndPointsMapBothWays) {
@@ -74,15 +80,18 @@ TEST(SafeAreaCamera, TheDesignSizeFillsTheSafeAreaAndPointsMapBothWays) {
     // The safe view holds the design size and matches the safe area's shape.
     EXPECT_GE(bounds.right, 6.4f - 1e-4f) << screen;
     EXPECT_GE(bounds.top, 5 - 1e-4f) << screen;
-    EXPECT_NEAR((bounds.right - bounds.left) / (bounds.top - bounds.bottom), safe.width / safe.height, 1e-4f);
+    EXPECT_NEAR((bounds.right - bounds.left) / (bounds.top - bounds.bottom),
+                safe.width / safe.height, 1e-4f);
     // Its corners land on the safe area's corners, and rays from there come back to them.
     const Vector3 eye = object.Transform().Position();
     for (auto [fx, fy] : {std::pair{0, 0}, {1, 1}, {0, 1}, {1, 0}}) {
-      const Vector3 world = eye + Vector3{fx ? bounds.right : bounds.left, fy ? bounds.top : bounds.bottom, 1};
+      const Vector3 world =
+          eye + Vector3{fx ? bounds.right : bounds.left, fy ? bounds.top : bounds.bottom, 1};
       const Vector3 point = camera.WorldToScreenPoint(world, c.width, c.height, c.insets);
       EXPECT_NEAR(point.x, safe.x + fx * safe.width, 0.01f) << screen;
       EXPECT_NEAR(point.y, safe.y + fy * safe.height, 0.01f) << screen;
-      const engine::Ray ray = camera.ScreenPointToRay({point.x, point.y}, c.width, c.height, c.insets);
+      const engine::Ray ray =
+          camera.ScreenPointToRay({point.x, point.y}, c.width, c.height, c.insets);
       EXPECT_NEAR(ray.origin.x, world.x, 1e-3f) << screen;
       EXPECT_NEAR(ray.origin.y, world.y, 1e-3f) << screen;
     }

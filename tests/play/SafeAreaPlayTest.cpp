@@ -33,10 +33,10 @@ struct Screen {
   const char* state;
 };
 constexpr Screen Screens[] = {
-    {"menu", 95, "Show Main Menu"},          {"settings", 135, "Show Settings"},
-    {"privacy", 170, "Show Settings"},       {"leaderboard", 265, "Show Leaderboard"},
-    {"garage", 355, "Show Garage"},          {"run", 430, "Show Tutorial"},
-    {"results", 560, "Show Results"},        {"interstitial", 580, "Hide Results"}};
+    {"menu", 95, "Show Main Menu"},    {"settings", 135, "Show Settings"},
+    {"privacy", 170, "Show Settings"}, {"leaderboard", 265, "Show Leaderboard"},
+    {"garage", 355, "Show Garage"},    {"run", 430, "Show Tutorial"},
+    {"results", 560, "Show Results"},  {"interstitial", 580, "Hide Results"}};
 constexpr const char* Script =
     "100 tap /Ui/Menu/SettingsOpen\n"
     "140 tap /Ui/Settings/Page1/Privacy\n"

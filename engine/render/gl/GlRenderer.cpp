@@ -916,8 +916,7 @@ void GlRenderer::PreparePass(Engine& engine, const Camera& camera) {
 
   pass.layers = LayerMaskOf(engine, camera);
   // Only a camera drawing onto the screen has the screen's insets.
-  const ScreenInsets insets =
-      camera.targetTexture ? ScreenInsets{} : engine.Input().SafeInsets();
+  const ScreenInsets insets = camera.targetTexture ? ScreenInsets{} : engine.Input().SafeInsets();
   const Matrix projection = camera.OffCentre(insets)
                                 ? gl::OffCentreProjectionMatrix(camera, width, height, insets)
                                 : ProjectionMatrix(camera, width / height);
