@@ -54,7 +54,7 @@ void SteeringIndicator::Place() {
   const engine::Camera::OrthographicBounds safe =
       camera.OrthographicSafeView(float(width), float(height), insets);
   const float halfWidth = safe.right;
-  const float floor = std::max(HudCanvas::BannerTop(camera, width, height, insets), safe.bottom);
+  const float floor = std::max(HudCanvas::BannerTop(Engine(), camera, width, height, insets), safe.bottom);
   const engine::Transform& eye = camera.Transform();
   engine::Transform& transform = Transform();
   // In the HUD camera's plane: its x and y, the object's own depth.

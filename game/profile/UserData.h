@@ -6,8 +6,9 @@
 // Each value is one encrypted entry of the preference store under its own key name and
 // password (the passwords are configuration: profile.Key* in config/game.json). The profile
 // lives in memory after Init; SaveAll writes every entry back and saves the store. It runs when
-// the application is paused or quits and after a purchase; a run's end saves in the background
-// (SaveInBackground), so a kill loses at most the run in progress.
+// the application is paused or quits, after a purchase, and when a sound switch, the selected
+// car or the nickname changes; a run's end and a coin the autopilot takes behind the menu save
+// in the background (SaveInBackground), so a kill loses at most the run in progress.
 
 #include <string>
 #include <string_view>

@@ -49,11 +49,20 @@ float HudCanvas::BannerTop(int screenWidth, int screenHeight, float halfHeight) 
   return -halfHeight + 2 * halfHeight * banner.height / float(screenHeight);
 }
 
-float HudCanvas::BannerTop(const engine::Camera& camera, int screenWidth, int screenHeight,
-                           engine::ScreenInsets insets) {
+float HudCanvas::BannerTop(engine::Engine& engine, int screenWidth, int screenHeight,
+                           float halfHeight) {
+  const Ads* ads = Ads::Find(engine);
+  if (!ads || !ads->IsBannerVisible()) return -halfHeight;
+  return BannerTop(screenWidth, screenHeight, halfHeight);
+}
+
+float HudCanvas::BannerTop(engine::Engine& engine, const engine::Camera& camera, int screenWidth,
+                           int screenHeight, engine::ScreenInsets insets) {
   const auto width = float(screenWidth), height = float(screenHeight);
+  const Ads* ads = Ads::Find(engine);
+  if (!ads || !ads->IsBannerVisible() || screenWidth <= 0 || screenHeight <= 0)
+    return camera.OrthographicSafeView(width, height, insets).bottom;
   const engine::Camera::OrthographicBounds view = camera.OrthographicView(width, height, insets);
-  if (screenWidth <= 0 || screenHeight <= 0) return view.bottom;
   insets = engine::ClampInsets(insets, screenWidth, screenHeight);
   engine::DesktopAdverts::PixelRect banner =
       engine::DesktopAdverts::Place(engine::AdSize::SmartBanner, engine::AdPosition::BottomCenter,
@@ -86,7 +95,7 @@ void HudCanvas::Update() {
   const engine::ScreenInsets insets = input.SafeInsets();
   const engine::Camera::OrthographicBounds safe =
       hudCamera->OrthographicSafeView(float(width), float(height), insets);
-  const float lowestAllowed = BannerTop(*hudCamera, width, height, insets) + BannerGap;
+  const float lowestAllowed = BannerTop(Engine(), *hudCamera, width, height, insets) + BannerGap;
   for (Pinned& entry : pinned) {
     engine::GameObject* object = entry.object.Get();
     if (!object) continue;

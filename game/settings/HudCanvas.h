@@ -8,9 +8,9 @@
 // the objects named in `topEdge` keep their distance from the screen's top edge, those in
 // `bottomEdge` theirs from the bottom edge, and those and the ones in `clearOfBanner` are
 // lifted where needed so that nothing of them (their quads and boxes) lies under the space a
-// bottom banner advert takes. Paths are below "/Ui". The edges are those of the screen's safe
-// area (Input::SafeInsets), clear of a notch, a status bar or a home bar, as the HUD camera
-// (fitSafeArea) sees it.
+// bottom banner advert takes while one shows. Paths are below "/Ui". The edges are those of
+// the screen's safe area (Input::SafeInsets), clear of a notch, a status bar or a home bar, as
+// the HUD camera (fitSafeArea) sees it.
 
 #include <string>
 #include <vector>
@@ -34,10 +34,16 @@ class HudCanvas final : public engine::Component {
   // The top of the space a bottom banner takes on a screen of that size, in HUD units from
   // the HUD's centre, for a HUD camera that shows `halfHeight` above and below it.
   static float BannerTop(int screenWidth, int screenHeight, float halfHeight);
-  // The same for the HUD camera `camera` on a screen with those insets: the banner sits on the
-  // safe area's bottom, which lies `insets.bottom` above the screen's.
-  static float BannerTop(const engine::Camera& camera, int screenWidth, int screenHeight,
-                         engine::ScreenInsets insets);
+  // The same while the adverts show a bottom banner (counted from its request, loaded or not,
+  // so the HUD does not jump when it appears); with none, the screen's bottom edge
+  // (-halfHeight): the HUD has the whole screen.
+  static float BannerTop(engine::Engine& engine, int screenWidth, int screenHeight,
+                         float halfHeight);
+  // The same for the HUD camera `camera` on a screen with those insets: a shown banner sits on
+  // the safe area's bottom, which lies `insets.bottom` above the screen's; with none, the safe
+  // area's bottom edge.
+  static float BannerTop(engine::Engine& engine, const engine::Camera& camera, int screenWidth,
+                         int screenHeight, engine::ScreenInsets insets);
 
   void Fields(engine::FieldVisitor& visitor) override {
     visitor.Field("topEdge", topEdge);

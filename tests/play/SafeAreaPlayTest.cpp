@@ -75,13 +75,16 @@ TEST(SafeAreaPlay, EveryHudPartStaysInsideTheSafeAreaOnEveryScreenInBothOrientat
     int width, height;
     const char* insets;  // top, right, bottom, left
     std::vector<int> expected;
+    bool adverts;  // the stand-in banner and interstitial, or none as players have them
   } cases[] = {
       // A 390 x 844 phone at three pixels a point: the notch and status bar above, the home
       // bar below.
-      {"upright", 1170, 2532, "141,0,102,0", {141, 0, 102, 0}},
+      {"upright", 1170, 2532, "141,0,102,0", {141, 0, 102, 0}, true},
+      {"upright without adverts", 1170, 2532, "141,0,102,0", {141, 0, 102, 0}, false},
       // The same phone on its side: the notch on the left, both sides kept alike, the home
       // bar below.
-      {"on its side", 2532, 1170, "0,141,63,141", {0, 141, 63, 141}},
+      {"on its side", 2532, 1170, "0,141,63,141", {0, 141, 63, 141}, true},
+      {"on its side without adverts", 2532, 1170, "0,141,63,141", {0, 141, 63, 141}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +101,8 @@ TEST(SafeAreaPlay, EveryHudPartStaysInsideTheSafeAreaOnEveryScreenInBothOrientat
         {"--headless", "--frames", "590", "--window",
          std::to_string(c.width) + "x" + std::to_string(c.height), "--data-dir",
          (folder / "data").string(), "--script", (folder / "script.txt").string(), "--set",
-         "social.delay_ms=0", "--set", std::string("screen.safe_insets=") + c.insets});
+         "social.delay_ms=0", "--set", std::string("screen.safe_insets=") + c.insets, "--set",
+         std::string("ads.enabled=") + (c.adverts ? "true" : "false")});
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_EQ(run.errors.find("[script]"), std::string::npos) << "a tap missed: " << run.errors;
     for (const Screen& screen : Screens) {
@@ -110,8 +114,8 @@ TEST(SafeAreaPlay, EveryHudPartStaysInsideTheSafeAreaOnEveryScreenInBothOrientat
       EXPECT_EQ(dump["ui"]["state"], screen.state);
       const std::string tag = dump["ui"]["tag"];
       if (std::string(screen.name) == "interstitial") {
-        EXPECT_TRUE(dump["ads"]["interstitialShowing"].get<bool>());
-        EXPECT_FALSE(shown["advertClose"].is_null());
+        EXPECT_EQ(dump["ads"]["interstitialShowing"].get<bool>(), c.adverts);
+        EXPECT_EQ(shown["advertClose"].is_null(), !c.adverts);
       } else {
         EXPECT_GT(shown["hud"].size(), 3u) << "tag " << tag;
       }
