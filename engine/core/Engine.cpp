@@ -42,6 +42,7 @@ Engine::Engine(EngineSettings engineSettings)
     PlayerPrefs::Use(prefs.get());
   }
   input.SetScreenSize(settings.screenWidth, settings.screenHeight);
+  ApplySafeInsets();
   world = std::make_unique<engine::World>(this);
 }
 
@@ -61,6 +62,18 @@ void Engine::LoadConfig() {
     if (!config.Set(key, value)) {
       Log::Warning("config", "--set " + key + ": not a key of config/game.json");
     }
+  }
+}
+
+void Engine::ApplySafeInsets() {
+  // A desktop or headless run plays a phone's notch and home bar from the configuration; a
+  // platform that knows the screen's own insets (a browser) reports them as they change.
+  const std::string text = config.GetString("screen.safe_insets", "0,0,0,0");
+  if (std::optional<ScreenInsets> insets = ParseInsets(text)) {
+    input.SetSafeInsets(*insets);
+  } else {
+    Log::Warning("config", "screen.safe_insets: \"" + text +
+                               "\" is not TOP,RIGHT,BOTTOM,LEFT in pixels; using none");
   }
 }
 

@@ -142,6 +142,8 @@ class Engine {
  private:
   // config/game.json from the asset folders, then the environment, then the overrides.
   void LoadConfig();
+  // The screen's insets from "screen.safe_insets", for a platform that has none of its own.
+  void ApplySafeInsets();
   void RunPhysicsSteps();
   void DeliverTaps();
   void ApplySceneLoad();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/input/ScreenInsets.h"
 #include "engine/math/Vector2.h"
 
 namespace engine {
@@ -112,6 +113,11 @@ class Input {
   // ---- screen ------------------------------------------------------------------------------
   int ScreenWidth() const { return screenWidth; }
   int ScreenHeight() const { return screenHeight; }
+  // The bands at the screen's edges that a notch, rounded corners or a status or home bar take
+  // (see ScreenInsets.h), kept to what the screen's size allows; none on most desktops.
+  ScreenInsets SafeInsets() const { return ClampInsets(safeInsets, screenWidth, screenHeight); }
+  // The part of the screen clear of them, pixels from the bottom left.
+  ScreenRect SafeArea() const { return SafeRect(screenWidth, screenHeight, safeInsets); }
 
   // ---- on-screen keyboard ------------------------------------------------------------------
   // Opens the keyboard with `text` to edit; typed text replaces it, Return finishes it and
@@ -176,6 +182,7 @@ class Input {
   // the pointer's being 0. Held false ends it.
   void SetFinger(int fingerId, Vector2 topLeftPixels, bool held);
   void SetScreenSize(int width, int height);
+  void SetSafeInsets(ScreenInsets insets) { safeInsets = insets; }
   // The open keyboard's whole text becomes `text` (ignored when it is closed): a platform that
   // appends a typed character passes the old text with it.
   void TypeText(std::string_view text);
@@ -208,6 +215,7 @@ class Input {
   bool pointerKept = false;
   std::vector<Touch> touches;
   int screenWidth = 1280, screenHeight = 720;
+  ScreenInsets safeInsets;
   bool keyboardOpen = false, keyboardDone = false, keyboardCanceled = false;
   std::string keyboardText;
   std::vector<const void*> holders;

@@ -49,7 +49,8 @@ Collider* TapRouter::Pick(Engine& engine, Vector2 screenPoint) const {
   CamerasTopmostFirst(engine.World(), cameras);
   for (Camera* camera : cameras) {
     if (!InsideView(*camera, screenPoint, input.ScreenWidth(), input.ScreenHeight())) continue;
-    Ray ray = camera->ScreenPointToRay(screenPoint, input.ScreenWidth(), input.ScreenHeight());
+    Ray ray = camera->ScreenPointToRay(screenPoint, input.ScreenWidth(), input.ScreenHeight(),
+                                       camera->targetTexture ? ScreenInsets{} : input.SafeInsets());
     auto hit = physics->Raycast(ray.origin, ray.direction, camera->farClipPlane,
                                 MaskOf(*camera, engine.Layers()));
     if (!hit || !hit->collider) continue;
@@ -82,7 +83,8 @@ std::optional<Vector2> TapRouter::TapPointOf(Engine& engine, const GameObject& o
   std::string layer = engine.Layers().NameOf(object.Layer());
   for (Camera* camera : cameras) {
     if (!camera->DrawsLayer(layer)) continue;
-    Vector3 screen = camera->WorldToScreenPoint(centre, input.ScreenWidth(), input.ScreenHeight());
+    Vector3 screen = camera->WorldToScreenPoint(centre, input.ScreenWidth(), input.ScreenHeight(),
+                                                input.SafeInsets());
     Vector2 point{screen.x, screen.y};
     if (screen.z <= 0 || !InsideView(*camera, point, input.ScreenWidth(), input.ScreenHeight())) continue;
     if (Pick(engine, point) != collider) continue;

@@ -188,7 +188,7 @@ std::optional<DesktopAdverts::PixelRect> DesktopAdverts::BannerRect(
   if (!banner || !banner->loaded) return std::nullopt;
   const Input& input = engine.Input();
   return Place(banner->size, banner->position, banner->verticalOffset, input.ScreenWidth(),
-               input.ScreenHeight());
+               input.ScreenHeight(), input.SafeInsets());
 }
 
 bool DesktopAdverts::BannerAt(float x, float y) const {
@@ -212,14 +212,15 @@ float DesktopAdverts::Density(int screenWidth, int screenHeight) {
 
 DesktopAdverts::PixelRect DesktopAdverts::Place(AdSize size, AdPosition position,
                                                 int verticalOffsetDp, int screenWidth,
-                                                int screenHeight) {
+                                                int screenHeight, ScreenInsets insets) {
   float density = Density(screenWidth, screenHeight);
-  auto width = static_cast<float>(screenWidth), height = static_cast<float>(screenHeight);
+  const ScreenRect safe = SafeRect(screenWidth, screenHeight, insets);
+  const float width = safe.width, height = safe.height;
   SizeDp dp = FixedSize(size);
   PixelRect rect;
   if (size == AdSize::SmartBanner) {
     rect.width = width;
-    rect.height = SmartBannerHeightDp(height / density) * density;
+    rect.height = SmartBannerHeightDp(static_cast<float>(screenHeight) / density) * density;
   } else {
     rect.width = dp.width * density;
     rect.height = dp.height * density;
@@ -231,6 +232,8 @@ DesktopAdverts::PixelRect DesktopAdverts::Place(AdSize size, AdPosition position
   rect.y = row == 0   ? height - rect.height - offset
            : row == 1 ? (height - rect.height) / 2 - offset
                       : offset;
+  rect.x += safe.x;
+  rect.y += safe.y;
   return rect;
 }
 

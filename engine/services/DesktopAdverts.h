@@ -35,6 +35,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/EngineModule.h"
 #include "engine/core/Object.h"
+#include "engine/input/ScreenInsets.h"
 #include "engine/services/AdvertBridge.h"
 
 namespace engine {
@@ -122,9 +123,11 @@ class DesktopAdverts final : public EngineModule, public AdvertBridge {
 
   // Pixels per dp on a screen of that size.
   static float Density(int screenWidth, int screenHeight);
-  // Where a banner of that size goes on a screen of that size.
+  // Where a banner of that size goes on a screen of that size: inside its safe area (clear of
+  // the insets), as a phone's advert view keeps clear of the notch and the home bar. A smart
+  // banner spans the safe area's width; its height follows the whole screen's.
   static PixelRect Place(AdSize size, AdPosition position, int verticalOffsetDp, int screenWidth,
-                         int screenHeight);
+                         int screenHeight, ScreenInsets insets = {});
 
   // ---- the player's taps on the interstitial (its components call these) ------------------
   // The cover goes at once and the input is let go at the end of the frame; Closed follows in
@@ -197,6 +200,7 @@ class DesktopAdverts final : public EngineModule, public AdvertBridge {
   Ref<GameObject> cover;
   std::optional<int> layer;
   int laidOutWidth = 0, laidOutHeight = 0;
+  ScreenInsets laidOutInsets;
 };
 
 // ---- the overlay's components ----------------------------------------------------------------

@@ -185,7 +185,9 @@ void DesktopAdverts::BuildCover() {
 
 void DesktopAdverts::FollowScreen() {
   const Input& input = engine.Input();
-  if (input.ScreenWidth() == laidOutWidth && input.ScreenHeight() == laidOutHeight) return;
+  if (input.ScreenWidth() == laidOutWidth && input.ScreenHeight() == laidOutHeight &&
+      input.SafeInsets() == laidOutInsets)
+    return;
   LayOut();
 }
 
@@ -193,6 +195,7 @@ void DesktopAdverts::LayOut() {
   const Input& input = engine.Input();
   laidOutWidth = input.ScreenWidth();
   laidOutHeight = input.ScreenHeight();
+  laidOutInsets = input.SafeInsets();
   FitCamera(bannerCamera.Get(), laidOutHeight);
   for (Banner& banner : banners) LayOutBanner(banner);
   LayOutCover();
@@ -204,7 +207,8 @@ void DesktopAdverts::LayOutBanner(Banner& banner) {
   const Input& input = engine.Input();
   int width = input.ScreenWidth(), height = input.ScreenHeight();
   FitCamera(bannerCamera.Get(), height);
-  PixelRect rect = Place(banner.size, banner.position, banner.verticalOffset, width, height);
+  PixelRect rect =
+      Place(banner.size, banner.position, banner.verticalOffset, width, height, input.SafeInsets());
   float edge = Density(width, height);  // 1 dp above and below
   constexpr float Unit = 1 / PixelsPerUnit;
   object->Transform().SetLocalPosition({(rect.x + rect.width / 2 - width / 2.0f) * Unit,
@@ -237,10 +241,14 @@ void DesktopAdverts::LayOutCover() {
   title.GetComponent<TextMesh>()->characterSize = std::min(TitleDp * dp, cardWidth / 8);
   title.Transform().SetLocalPosition({0, 0, 0});
 
+  // The close control keeps its margin from the safe area's top right corner, clear of a
+  // notch or a status bar; the advert behind it fills the whole screen.
   GameObject& close = *ChildOf(*holder, "Close");
   float side = CloseDp * dp, margin = CloseMarginDp * dp;
-  close.Transform().SetLocalPosition(
-      {screenWidth / 2 - margin - side / 2, screenHeight / 2 - margin - side / 2, -0.5f});
+  const ScreenInsets insets = input.SafeInsets();
+  const float right = screenWidth / 2 - float(insets.right) / PixelsPerUnit;
+  const float top = screenHeight / 2 - float(insets.top) / PixelsPerUnit;
+  close.Transform().SetLocalPosition({right - margin - side / 2, top - margin - side / 2, -0.5f});
   close.GetComponent<TextMesh>()->characterSize = side * 0.8f;
   close.GetComponent<BoxCollider>()->size = {side, side, 0.1f};
   ChildOf(close, "Face")->GetComponent<MeshRenderer>()->size = {side, side, 1};

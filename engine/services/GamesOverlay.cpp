@@ -73,6 +73,7 @@ GamesOverlay& GamesOverlay::Open(engine::Engine& engine, std::string title, std:
   camera.orthographic = true;
   camera.orthographicSize = 5;
   camera.minHalfWidth = 6.4f;
+  camera.fitSafeArea = true;
   // Over every camera of the game, and clearing the whole screen.
   camera.depth = 1000;
   camera.clearColor = Backdrop;

@@ -1,4 +1,5 @@
 #include "game/app/GameDump.h"
+#include "game/app/ScreenDump.h"
 
 #include <cmath>
 
@@ -146,6 +147,8 @@ void WriteGameDump(engine::Engine& engine, Json& dump) {
                  {"bannerIdx", ads ? ads->BannerIdx() : 0},
                  {"interIdx", ads ? ads->InterIdx() : 0},
                  {"interstitialRequests", ads ? ads->InterstitialRequests() : 0}};
+
+  dump["screen"] = ScreenDump(engine);
 }
 
 }  // namespace whirlix

@@ -1,6 +1,6 @@
 #pragma once
-// The game's members of the state dump: profile, ui, platform, car, audio, garage, social and
-// ads.
+// The game's members of the state dump: profile, ui, platform, car, audio, garage, social, ads
+// and screen (game/app/ScreenDump.h).
 // A member whose module is not in the scene (the splash, a fixture) has its neutral values.
 
 #include <nlohmann/json.hpp>

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Version.h"
+#include "engine/input/ScreenInsets.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/PngFile.h"
 #include "engine/storage/FileOps.h"
@@ -66,6 +67,14 @@ void DescribeSettings() {
   for (const char* key : {"ads.AppId", "ads.bannerUid", "ads.interstitialUid"})
     engine::RegisterSettingHelp(key, "an identifier of the advert network");
   engine::RegisterSettingHelp("popUpRate.StoreURL", "the store page the rate pop-up opens");
+  engine::RegisterSettingHelp(
+      "screen.safe_insets",
+      "pixels at the screen's top, right, bottom and left edges kept clear of the HUD, as a "
+      "phone's notch and home bar take them, e.g. 141,0,102,0 (default 0,0,0,0)",
+      engine::SettingRule::Custom(
+          "TOP,RIGHT,BOTTOM,LEFT: four whole pixels 0 to 10000", [](std::string_view text) {
+            return engine::ParseInsets(text) ? std::string() : std::string("not four insets");
+          }));
   engine::RegisterSettingHelp(std::string(LeftKeysSetting),
                               "the keys that steer left, e.g. Left,A or J; saved for the next "
                               "launches, empty goes back to the default (default Left,A)",

@@ -49,10 +49,12 @@ void SteeringIndicator::Place() {
   const int width = input.ScreenWidth(), height = input.ScreenHeight();
   if (width <= 0 || height <= 0) return;
   const engine::Camera& camera = *hudView;
-  const float aspect = static_cast<float>(width) / static_cast<float>(height);
-  const float halfHeight = camera.OrthographicHalfHeight(aspect);
-  const float halfWidth = halfHeight * aspect;
-  const float floor = std::max(HudCanvas::BannerTop(Engine(), width, height, halfHeight), -halfHeight);
+  // The corner of the screen's safe area, clear of a home bar or a notch at the side.
+  const engine::ScreenInsets insets = input.SafeInsets();
+  const engine::Camera::OrthographicBounds safe =
+      camera.OrthographicSafeView(float(width), float(height), insets);
+  const float halfWidth = safe.right;
+  const float floor = std::max(HudCanvas::BannerTop(Engine(), camera, width, height, insets), safe.bottom);
   const engine::Transform& eye = camera.Transform();
   engine::Transform& transform = Transform();
   // In the HUD camera's plane: its x and y, the object's own depth.

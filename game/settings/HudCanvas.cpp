@@ -56,6 +56,20 @@ float HudCanvas::BannerTop(engine::Engine& engine, int screenWidth, int screenHe
   return BannerTop(screenWidth, screenHeight, halfHeight);
 }
 
+float HudCanvas::BannerTop(engine::Engine& engine, const engine::Camera& camera, int screenWidth,
+                           int screenHeight, engine::ScreenInsets insets) {
+  const auto width = float(screenWidth), height = float(screenHeight);
+  const Ads* ads = Ads::Find(engine);
+  if (!ads || !ads->IsBannerVisible() || screenWidth <= 0 || screenHeight <= 0)
+    return camera.OrthographicSafeView(width, height, insets).bottom;
+  const engine::Camera::OrthographicBounds view = camera.OrthographicView(width, height, insets);
+  insets = engine::ClampInsets(insets, screenWidth, screenHeight);
+  engine::DesktopAdverts::PixelRect banner =
+      engine::DesktopAdverts::Place(engine::AdSize::SmartBanner, engine::AdPosition::BottomCenter,
+                                    0, screenWidth, screenHeight, insets);
+  return view.bottom + (view.top - view.bottom) * (banner.y + banner.height) / height;
+}
+
 void HudCanvas::Start() {
   engine::GameObject& hud = RequireObject(World(), "/Ui", "HudCanvas");
   camera = &HudCamera(World());
@@ -78,14 +92,16 @@ void HudCanvas::Update() {
   const engine::Camera* hudCamera = camera.Get();
   if (width <= 0 || height <= 0 || pinned.empty() || !hudCamera) return;
   const float designHalf = hudCamera->orthographicSize;
-  const float halfHeight = hudCamera->OrthographicHalfHeight(float(width) / float(height));
-  const float lowestAllowed = BannerTop(Engine(), width, height, halfHeight) + BannerGap;
+  const engine::ScreenInsets insets = input.SafeInsets();
+  const engine::Camera::OrthographicBounds safe =
+      hudCamera->OrthographicSafeView(float(width), float(height), insets);
+  const float lowestAllowed = BannerTop(Engine(), *hudCamera, width, height, insets) + BannerGap;
   for (Pinned& entry : pinned) {
     engine::GameObject* object = entry.object.Get();
     if (!object) continue;
     float y = entry.designY;
-    if (entry.pin == Pin::Top) y += halfHeight - designHalf;
-    if (entry.pin == Pin::Bottom) y -= halfHeight - designHalf;
+    if (entry.pin == Pin::Top) y += safe.top - designHalf;
+    if (entry.pin == Pin::Bottom) y -= -safe.bottom - designHalf;
     if (entry.pin != Pin::Top) y = std::max(y, lowestAllowed + entry.below);
     engine::Vector3 at = object->Transform().LocalPosition();
     if (at.y != y) object->Transform().SetLocalPosition({at.x, y, at.z});

@@ -8,7 +8,9 @@
 // the objects named in `topEdge` keep their distance from the screen's top edge, those in
 // `bottomEdge` theirs from the bottom edge, and those and the ones in `clearOfBanner` are
 // lifted where needed so that nothing of them (their quads and boxes) lies under the space a
-// bottom banner advert takes while one shows. Paths are below "/Ui".
+// bottom banner advert takes while one shows. Paths are below "/Ui". The edges are those of
+// the screen's safe area (Input::SafeInsets), clear of a notch, a status bar or a home bar, as
+// the HUD camera (fitSafeArea) sees it.
 
 #include <string>
 #include <vector>
@@ -37,6 +39,11 @@ class HudCanvas final : public engine::Component {
   // (-halfHeight): the HUD has the whole screen.
   static float BannerTop(engine::Engine& engine, int screenWidth, int screenHeight,
                          float halfHeight);
+  // The same for the HUD camera `camera` on a screen with those insets: a shown banner sits on
+  // the safe area's bottom, which lies `insets.bottom` above the screen's; with none, the safe
+  // area's bottom edge.
+  static float BannerTop(engine::Engine& engine, const engine::Camera& camera, int screenWidth,
+                         int screenHeight, engine::ScreenInsets insets);
 
   void Fields(engine::FieldVisitor& visitor) override {
     visitor.Field("topEdge", topEdge);

@@ -9,6 +9,9 @@ extern "C" {
 void whirlix_web_canvas_id(char* buffer, int size);
 double whirlix_web_device_pixel_ratio();
 int whirlix_web_touch_screen();
+// The page's safe-area insets over the canvas in CSS pixels (top, right, bottom, left) into
+// `out`; 1 when they changed since the last call.
+int whirlix_web_safe_insets(double* out);
 // Starts writing the data folder back to IndexedDB; writes asked for while one runs are joined.
 void whirlix_web_write_data();
 // Pushes the history entry the back gesture pops; the count of back gestures since last asked.

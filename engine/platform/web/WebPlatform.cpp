@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 #include <emscripten/html5_webgl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -153,6 +154,21 @@ struct WebPlatform::State {
     width = pixelsWide;
     height = pixelsHigh;
     emscripten_set_canvas_element_size(canvas.c_str(), width, height);
+  }
+
+  // ---- the safe area ----
+  // The page's safe-area insets in canvas pixels, read through library.js's probe. A run given
+  // its own through "screen.safe_insets" (a test's ?arg=) keeps those.
+  void FollowSafeInsets(Engine& engine, Input& input) const {
+    double css[4] = {};
+    whirlix_web_safe_insets(css);
+    if (engine.Config().GetString("screen.safe_insets", "0,0,0,0") != "0,0,0,0") return;
+    const double across = width / cssWidth, down = height / cssHeight;
+    auto pixels = [](double value, double scale) {
+      return static_cast<int>(std::lround(std::max(0.0, value) * scale));
+    };
+    input.SetSafeInsets({pixels(css[0], down), pixels(css[1], across), pixels(css[2], down),
+                         pixels(css[3], across)});
   }
 
   // ---- the keyboard's text field ----
@@ -422,6 +438,7 @@ void WebPlatform::PollEvents(Engine& engine) {
   }
   state->FollowCanvasSize();
   input.SetScreenSize(state->width, state->height);
+  state->FollowSafeInsets(engine, input);
   input.SetTouchScreen(whirlix_web_touch_screen() != 0);
 
   std::vector<std::function<void(Engine&, Input&)>> events;

@@ -18,6 +18,60 @@ mergeInto(LibraryManager.library, {
     return (typeof window !== 'undefined' && window.devicePixelRatio) || 1;
   },
 
+  // The page's safe-area insets (CSS env(safe-area-inset-*)) where they fall on the canvas, in
+  // CSS pixels, into out[0..3] as doubles: top, right, bottom, left. A hidden probe element
+  // carries them as its padding; the custom properties --whirlix-safe-top and so on, when a
+  // page sets them, stand in for the browser's. Read again after a resize or a turn of the
+  // phone (or its visual viewport), else the last reading is kept: 1 when it changed.
+  whirlix_web_safe_insets: function (out) {
+    var doc = typeof document !== 'undefined' ? document : null;
+    if (!doc || !doc.body) return 0;
+    var state = Module['whirlixSafeInsets'];
+    if (!state) {
+      var probe = doc.createElement('div');
+      probe.id = 'whirlix-safe-area-probe';
+      probe.setAttribute('aria-hidden', 'true');
+      probe.style.cssText =
+        'position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;' +
+        'padding-top:var(--whirlix-safe-top,env(safe-area-inset-top,0px));' +
+        'padding-right:var(--whirlix-safe-right,env(safe-area-inset-right,0px));' +
+        'padding-bottom:var(--whirlix-safe-bottom,env(safe-area-inset-bottom,0px));' +
+        'padding-left:var(--whirlix-safe-left,env(safe-area-inset-left,0px))';
+      doc.body.appendChild(probe);
+      state = Module['whirlixSafeInsets'] = { probe: probe, dirty: true, values: [0, 0, 0, 0] };
+      var mark = function () { state.dirty = true; };
+      window.addEventListener('resize', mark);
+      window.addEventListener('orientationchange', mark);
+      if (window.visualViewport) window.visualViewport.addEventListener('resize', mark);
+      if (screen.orientation && screen.orientation.addEventListener)
+        screen.orientation.addEventListener('change', mark);
+    }
+    var changed = 0;
+    if (state.dirty) {
+      state.dirty = false;
+      var style = getComputedStyle(state.probe);
+      var inset = [parseFloat(style.paddingTop), parseFloat(style.paddingRight),
+                   parseFloat(style.paddingBottom), parseFloat(style.paddingLeft)];
+      // Only the part of each band that lies over the canvas.
+      var canvas = Module['canvas'];
+      if (canvas && canvas.getBoundingClientRect) {
+        var box = canvas.getBoundingClientRect();
+        var viewWidth = window.innerWidth, viewHeight = window.innerHeight;
+        inset[0] -= box.top;
+        inset[1] -= viewWidth - box.right;
+        inset[2] -= viewHeight - box.bottom;
+        inset[3] -= box.left;
+      }
+      for (var i = 0; i < 4; ++i) {
+        var value = isFinite(inset[i]) && inset[i] > 0 ? inset[i] : 0;
+        if (value !== state.values[i]) changed = 1;
+        state.values[i] = value;
+      }
+    }
+    for (var j = 0; j < 4; ++j) HEAPF64[(out >> 3) + j] = state.values[j];
+    return changed;
+  },
+
   // Starts writing /data back to IndexedDB (pre.js coalesces the writes).
   whirlix_web_write_data: function () {
     if (Module['whirlixWriteData']) Module['whirlixWriteData']();

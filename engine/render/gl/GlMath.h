@@ -94,5 +94,21 @@ inline Matrix ProjectionMatrix(const Camera& camera, float aspect) {
   return m;
 }
 
+// An orthographic projection of a camera whose view lies off its axis (Camera::OffCentre).
+inline Matrix OffCentreProjectionMatrix(const Camera& camera, float width, float height,
+                                        ScreenInsets insets) {
+  const Camera::OrthographicBounds b = camera.OrthographicView(width, height, insets);
+  float nearPlane = camera.nearClipPlane, farPlane = camera.farClipPlane;
+  Matrix m{};
+  m[0] = 2 / (b.right - b.left);
+  m[5] = 2 / (b.top - b.bottom);
+  m[10] = -2 / (farPlane - nearPlane);
+  m[12] = -(b.right + b.left) / (b.right - b.left);
+  m[13] = -(b.top + b.bottom) / (b.top - b.bottom);
+  m[14] = -(farPlane + nearPlane) / (farPlane - nearPlane);
+  m[15] = 1;
+  return m;
+}
+
 }  // namespace gl
 }  // namespace engine

@@ -915,7 +915,11 @@ void GlRenderer::PreparePass(Engine& engine, const Camera& camera) {
   if (pass.width <= 0 || pass.height <= 0) return;
 
   pass.layers = LayerMaskOf(engine, camera);
-  const Matrix projection = ProjectionMatrix(camera, width / height);
+  // Only a camera drawing onto the screen has the screen's insets.
+  const ScreenInsets insets = camera.targetTexture ? ScreenInsets{} : engine.Input().SafeInsets();
+  const Matrix projection = camera.OffCentre(insets)
+                                ? gl::OffCentreProjectionMatrix(camera, width, height, insets)
+                                : ProjectionMatrix(camera, width / height);
   pass.viewProjection = Multiply(projection, ViewMatrix(camera.Transform()));
   // Pixels on screen per world unit at one unit in front of a perspective camera, or anywhere
   // before an orthographic one.
