@@ -111,8 +111,11 @@ TEST(InstallPlay, ThePackagesAreLintianCleanAndTheirCrashReportsReadWithTheDebug
   const std::string bytes = testing::ReadFile(program);
   ASSERT_FALSE(bytes.empty());
   const fs::path sourceDir = fs::path(WHIRLIX_TEST_DATA).parent_path().parent_path();
+#if !defined(__SANITIZE_ADDRESS__)
+  // (A sanitizer build is never packaged: its checks carry the source files' names.)
   for (const fs::path& buildPath : {sourceDir, fs::path(WHIRLIX_BUILD_DIR)})
     EXPECT_EQ(bytes.find(buildPath.string()), std::string::npos) << buildPath << " is in the program";
+#endif
   const std::string buildId = testing::ProgramBuildId(program);
   ASSERT_GT(buildId.size(), 2u);
   const fs::path debugFile =
