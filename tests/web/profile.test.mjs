@@ -70,3 +70,19 @@ test('switching to another tab saves the run so far; it survives the tab being k
   await next.close();
   await context.close();
 });
+
+test('leaving the page saves what changed since the last save', async () => {
+  // A run under way has counted its try, which the game saves only at the run's end, on a pause
+  // or on leaving. Going to another address (pagehide, beforeunload) must keep it.
+  const context = await session.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(GameUrl(session.server.url, { script: PlayScript }));
+  await WaitForGame(page);
+  const running = await WaitForDump(page, (d) => d.profile.Tries === 1 && !d.car.crashed && d.ui.state !== MenuState,
+                                    'a run under way');
+  await page.goto(`${session.server.url}manifest.webmanifest`);
+  const { page: next, menu } = await OpenMenu(context);
+  assert.equal(menu.profile.Tries, running.profile.Tries, 'the try counted before leaving was saved');
+  await next.close();
+  await context.close();
+});
