@@ -11,7 +11,7 @@ import path from 'node:path';
 import { Serve } from '../../tools/web/serve.mjs';
 import { LaunchBrowser, MenuState, PublishedSite } from './lib/harness.mjs';
 
-const Link = { offline: false, download: 8e6 / 8, upload: 8e6 / 8, latency: 60 };
+const Link = { offline: false, downloadThroughput: 8e6 / 8, uploadThroughput: 8e6 / 8, latency: 60 };
 const Visits = Number(process.argv[2] ?? 3);
 
 function Uncompressed() {
