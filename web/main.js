@@ -94,15 +94,19 @@
   // it. The stream gives those bytes whatever the host compresses, so the bar counts them against
   // these sizes; a compressed response's Content-Length is what was sent, not what arrives.
   // Fetched beside the downloads; without it, a length that is not of compressed bytes serves.
-  const releaseSizes = fetch('release.json')
-    .then((response) => (response.ok ? response.json() : null))
-    .then((release) => (release && release.files) || null)
-    .catch(() => null);
   let knownSizes = null;
-  releaseSizes.then((files) => {
-    knownSizes = files;
-    if (downloads.size) ReportDownloads();
-  });
+  let sizesAsked = false;
+  function FetchSizes() {
+    if (sizesAsked) return;
+    sizesAsked = true;
+    fetch('release.json')
+      .then((response) => (response.ok ? response.json() : null))
+      .then((release) => {
+        knownSizes = (release && release.files) || null;
+        if (downloads.size) ReportDownloads();
+      })
+      .catch(() => { sizesAsked = false; });  // a TRY AGAIN asks again
+  }
 
   const downloads = new Map(); // name -> { loaded, total }
   // Each file's download, kept across a TRY AGAIN: only what failed is fetched again, and one
@@ -263,6 +267,7 @@
 
   async function Start() {
     SetState('loading');
+    FetchSizes();
     const music = DecodeMusic();
     const scriptUrl = Dev ? new URLSearchParams(location.search).get('script') : null;
     const [wasm, data, script] = await Promise.all([
