@@ -143,8 +143,6 @@ bool CreateFolders(const std::filesystem::path& folder, std::error_code& error) 
   std::filesystem::path made;
   for (const std::filesystem::path& part : folder) {
     made /= part;
-    // The root is there already; the browser's file system answers EINVAL for it, not EEXIST.
-    if (made == made.root_path()) continue;
     if (::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST) continue;
     error.assign(errno, std::generic_category());
     return false;

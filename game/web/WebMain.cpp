@@ -183,7 +183,8 @@ WHIRLIX_WEB_EXPORT void whirlix_save_profile() {
   try {
     profile->SaveAll();
   } catch (const std::exception& failure) {
-    engine::Log::Error("app", std::string("the profile could not be saved on leaving: ") + failure.what());
+    engine::Log::Error("app",
+                       std::string("the profile could not be saved on leaving: ") + failure.what());
   }
 }
 
