@@ -188,22 +188,23 @@
     return bytes;
   }
 
-  let scriptLoaded = false;
+  // The program's script, added once; one that failed is taken away, and a TRY AGAIN adds it
+  // again (one still loading is waited for).
+  let scriptLoading = null;
   function LoadScript(src) {
-    if (scriptLoaded) return Promise.resolve();
-    return new Promise((resolve, reject) => {
+    if (scriptLoading) return scriptLoading;
+    scriptLoading = new Promise((resolve, reject) => {
       const tag = document.createElement('script');
       tag.src = src;
-      tag.onload = () => {
-        scriptLoaded = true;
-        resolve();
-      };
+      tag.onload = resolve;
       tag.onerror = () => {
-        tag.remove();  // a TRY AGAIN adds a new one
+        tag.remove();
+        scriptLoading = null;
         reject(new DownloadError(`${src} could not be loaded.`));
       };
       document.head.appendChild(tag);
     });
+    return scriptLoading;
   }
 
   // The development page's script: from this site or a data: URL only.
