@@ -7,6 +7,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/JsonRead.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
 
@@ -423,34 +424,9 @@ namespace {
 // Throws when an array or object opens deeper than MaxAssetJsonDepth. Strings are skipped as
 // the parser reads them, so brackets inside them do not count.
 void CheckJsonDepth(std::string_view text, std::string_view file) {
-  int depth = 0;
-  std::size_t line = 1, column = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    ++column;
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    }
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > MaxAssetJsonDepth) {
-        throw AssetError(std::string(file) + ":" + std::to_string(line) + ":" +
-                         std::to_string(column) + ": arrays and objects nest deeper than " +
-                         std::to_string(MaxAssetJsonDepth) + " levels");
-      }
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
+  if (std::optional<JsonPlace> deep = FirstPlaceDeeperThan(text, MaxAssetJsonDepth)) {
+    throw AssetError(std::string(file) + ":" + std::to_string(deep->line) + ":" + std::to_string(deep->column) +
+                     ": arrays and objects nest deeper than " + std::to_string(MaxAssetJsonDepth) + " levels");
   }
 }
 

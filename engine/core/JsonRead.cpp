@@ -6,12 +6,16 @@
 
 namespace engine {
 
-std::string JsonDepthError(std::string_view text, int maxDepth) {
+std::optional<JsonPlace> FirstPlaceDeeperThan(std::string_view text, int maxDepth) {
   int depth = 0;
   bool inString = false, escaped = false;
-  std::size_t line = 1;
+  JsonPlace place;
   for (char c : text) {
-    if (c == '\n') ++line;
+    ++place.column;
+    if (c == '\n') {
+      ++place.line;
+      place.column = 0;
+    }
     if (inString) {
       if (escaped) {
         escaped = false;
@@ -23,14 +27,19 @@ std::string JsonDepthError(std::string_view text, int maxDepth) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > maxDepth)
-        return "line " + std::to_string(line) + ": arrays and objects nest deeper than " +
-               std::to_string(maxDepth) + " levels";
+      if (++depth > maxDepth) return place;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
   }
-  return {};
+  return std::nullopt;
+}
+
+std::string JsonDepthError(std::string_view text, int maxDepth) {
+  std::optional<JsonPlace> deep = FirstPlaceDeeperThan(text, maxDepth);
+  if (!deep) return {};
+  return "line " + std::to_string(deep->line) + ": arrays and objects nest deeper than " +
+         std::to_string(maxDepth) + " levels";
 }
 
 template <class Json>

@@ -32,8 +32,14 @@ struct JsonParse {
   bool Ok() const { return document.has_value(); }
 };
 
-// The first place where arrays and objects nest deeper than `maxDepth`, as an error message, or
-// empty. Strings are skipped, so a '[' inside one does not count. Linear, no recursion.
+// Where the text's arrays and objects first nest deeper than `maxDepth` (line and column from
+// 1), found by a scan that parses nothing, so a deep text never reaches a recursive parser.
+// Strings are skipped, so a '[' inside one does not count. Linear, no recursion.
+struct JsonPlace {
+  std::size_t line = 1, column = 0;
+};
+std::optional<JsonPlace> FirstPlaceDeeperThan(std::string_view text, int maxDepth);
+// The same as an error message ("line N: ..."), or empty.
 std::string JsonDepthError(std::string_view text, int maxDepth);
 
 template <class Json = nlohmann::json>

@@ -265,7 +265,7 @@ void DesktopAdverts::ShowInterstitial() {
   showing = std::move(ready);
   ready.reset();
   shownAt = engine.Time().TimeSinceStart();
-  BuildCover(*showing);
+  BuildCover();
   engine.Input().Hold(this);
   RaiseLater(AdEvents::Opened, *showing);
   unsigned long long shown = ++shows;

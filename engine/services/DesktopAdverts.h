@@ -171,7 +171,7 @@ class DesktopAdverts final : public EngineModule, public AdvertBridge {
   // ---- the overlay (DesktopAdvertsView.cpp) ----------------------------------------------
   GameObject& Overlay();
   void BuildBanner(Banner& banner);
-  void BuildCover(const std::string& adUnitId);
+  void BuildCover();
   void LayOut();
   void LayOutBanner(Banner& banner);
   void LayOutCover();

@@ -40,7 +40,7 @@ constexpr const char* CloseText = "\xC3\x97";  // U+00D7 multiplication sign
 
 // Sizes of the cover, in dp.
 constexpr float CardWidthDp = 520, CardHeightDp = 320, CardMarginDp = 24;
-constexpr float TitleDp = 36, UnitDp = 12;
+constexpr float TitleDp = 36;
 constexpr float CloseDp = 36, CloseMarginDp = 12;
 // The banner's text: at most this high, and at most 0.42 of the banner's height.
 constexpr float BannerTextDp = 20;
@@ -152,7 +152,7 @@ void DesktopAdverts::BuildBanner(Banner& banner) {
   LayOutBanner(banner);
 }
 
-void DesktopAdverts::BuildCover(const std::string& adUnitId) {
+void DesktopAdverts::BuildCover() {
   GameObject& root = Overlay();
   World& world = engine.World();
   int onLayer = OverlayLayer();
@@ -166,10 +166,8 @@ void DesktopAdverts::BuildCover(const std::string& adUnitId) {
   advert.AddComponent<BoxCollider>();
   advert.AddComponent<DesktopAdvertBody>();
   Quad(Child(world, advert, "Card", onLayer, {0, 0, 0.2f}), BannerFace);
+  // A plain card: the player is shown no advert unit's id, which means nothing to them.
   Text(Child(world, advert, "Title", onLayer, {0, 0, 0}), AdvertText, DarkInk);
-  // The advert unit's id is data, drawn as written.
-  Text(Child(world, advert, "Unit", onLayer, {0, 0, 0}), adUnitId, MutedInk).face =
-      TextMesh::TextFace;
 
   GameObject& close = Child(world, holder, "Close", onLayer, {0, 0, -0.5f});
   Text(close, CloseText, Color::White());
@@ -237,10 +235,7 @@ void DesktopAdverts::LayOutCover() {
   ChildOf(advert, "Card")->GetComponent<MeshRenderer>()->size = {cardWidth, cardHeight, 1};
   GameObject& title = *ChildOf(advert, "Title");
   title.GetComponent<TextMesh>()->characterSize = std::min(TitleDp * dp, cardWidth / 8);
-  title.Transform().SetLocalPosition({0, cardHeight * 0.08f, 0});
-  GameObject& unit = *ChildOf(advert, "Unit");
-  unit.GetComponent<TextMesh>()->characterSize = UnitDp * dp;
-  unit.Transform().SetLocalPosition({0, -cardHeight * 0.25f, 0});
+  title.Transform().SetLocalPosition({0, 0, 0});
 
   GameObject& close = *ChildOf(*holder, "Close");
   float side = CloseDp * dp, margin = CloseMarginDp * dp;

@@ -45,4 +45,8 @@ SaveResult PlayerPrefs::Save() {
   return Attached().Save();
 }
 
+void PlayerPrefs::SaveInBackground() {
+  Attached().SaveInBackground();
+}
+
 }  // namespace engine

@@ -27,6 +27,8 @@ class PlayerPrefs {
   static void DeleteAll();
   // SettingsStore::Save on the attached store: writes only when something changed.
   static SaveResult Save();
+  // SettingsStore::SaveInBackground: the disk work off the caller's thread.
+  static void SaveInBackground();
 };
 
 }  // namespace engine

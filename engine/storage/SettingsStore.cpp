@@ -23,6 +23,16 @@ namespace engine {
 namespace {
 
 constexpr std::string_view LogTag = "prefs";
+// True on the writer's lane while it runs a save: the log is the frame thread's, so what the
+// save has to say waits in notes_ for it.
+thread_local bool onWriter = false;
+// The lane's mode: a browser's folder sync goes to IndexedDB from the frame thread, so there
+// the saves run between frames.
+#if defined(__EMSCRIPTEN__)
+constexpr WorkerMode WriterMode = WorkerMode::BetweenFrames;
+#else
+constexpr WorkerMode WriterMode = DefaultWorkerMode();
+#endif
 constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 constexpr mode_t FileMode = 0600;                         // the player's alone (the umask may narrow it)
 
@@ -143,6 +153,10 @@ bool CreateFolders(const std::filesystem::path& folder, std::error_code& error) 
   std::filesystem::path made;
   for (const std::filesystem::path& part : folder) {
     made /= part;
+    // A folder already there is left as it is (mkdir of "/" answers EINVAL, not EEXIST, in the
+    // browser's file system).
+    std::error_code ignored;
+    if (std::filesystem::is_directory(made, ignored)) continue;
     if (::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST) continue;
     error.assign(errno, std::generic_category());
     return false;
@@ -158,7 +172,7 @@ bool CreateFolders(const std::filesystem::path& folder, std::error_code& error) 
 // ---- Load ------------------------------------------------------------------------------------
 
 SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops)
-    : file_(std::move(file)), ops_(ops ? std::move(ops) : DefaultFileOps()) {}
+    : file_(std::move(file)), ops_(ops ? std::move(ops) : DefaultFileOps()), writer_(WriterMode) {}
 
 SettingsStore::ReadOutcome SettingsStore::ReadEntries(
     const std::filesystem::path& file, std::map<std::string, std::string, std::less<>>& entries,
@@ -216,20 +230,23 @@ std::filesystem::path SettingsStore::KeepAside(const std::filesystem::path& file
   const std::string why = ReplaceInvalidUtf8(reason);
   if (ops_->Rename(file, aside) != 0) {
     error = errno;  // taken before logging, which may change errno
-    Log::Warning(LogTag, file.string() + ": " + why + "; could not keep it aside as " +
-                             Shown(aside) + ": " + ErrorText(error) +
-                             "; it is left in place and will not be overwritten");
+    Note(LogLevel::Warning, file.string() + ": " + why + "; could not keep it aside as " +
+                                Shown(aside) + ": " + ErrorText(error) +
+                                "; it is left in place and will not be overwritten");
     return {};
   }
-  Log::Warning(LogTag, file.string() + ": " + why + "; kept aside as " + Shown(aside));
+  Note(LogLevel::Warning, file.string() + ": " + why + "; kept aside as " + Shown(aside));
   return aside;
 }
 
 LoadResult SettingsStore::Load() {
+  WaitForSaves();  // a save still being written must not land over what this load reads
+  std::lock_guard disk(diskMutex_);
   LoadResult result;
   entries_.clear();
   pendingKeepAside_.clear();
-  dirty_ = false;
+  keepAsidePending_ = false;
+  saved_ = changes_;
   main_ = MainFile::NotGood;
   held_.reset();
   loadedFrom_.clear();
@@ -273,6 +290,7 @@ LoadResult SettingsStore::Load() {
       result.keptAside.push_back(std::move(aside));
     } else {
       pendingKeepAside_.push_back({candidate, reason});
+      keepAsidePending_ = true;
     }
   }
   if (result.source == LoadSource::Unreadable) {
@@ -294,12 +312,12 @@ LoadResult SettingsStore::Load() {
     case LoadSource::Backup:
       Log::Warning(LogTag, "loaded " + std::to_string(entries_.size()) + " settings from " +
                                Shown(candidates[1]) + "; the next save rewrites " + Shown(file_));
-      dirty_ = true;
+      ++changes_;
       break;
     case LoadSource::Defaults:
       Log::Warning(LogTag, "no usable settings in " + file_.string() + " or " +
                                Shown(candidates[1]) + "; starting from defaults");
-      dirty_ = true;
+      ++changes_;
       break;
     case LoadSource::Unreadable:
       Log::Error(LogTag, "cannot read " + heldFile_.string() + ": " + heldReason_ +
@@ -311,17 +329,24 @@ LoadResult SettingsStore::Load() {
 }
 
 std::filesystem::path SettingsStore::RejectLoadedFile(std::string_view reason) {
+  WaitForSaves();
+  std::lock_guard disk(diskMutex_);
   if (loadedFrom_.empty()) return {};
   const std::filesystem::path file = std::exchange(loadedFrom_, {});
   if (file == file_) main_ = MainFile::NotGood;
-  dirty_ = true;
+  ++changes_;
   int error;
   std::filesystem::path aside = KeepAside(file, std::string(reason), error);
-  if (aside.empty()) pendingKeepAside_.push_back({file, std::string(reason)});
+  if (aside.empty()) {
+    pendingKeepAside_.push_back({file, std::string(reason)});
+    keepAsidePending_ = true;
+  }
   return aside;
 }
 
 std::optional<std::map<std::string, std::string, std::less<>>> SettingsStore::ReadBackup() {
+  WaitForSaves();
+  std::lock_guard disk(diskMutex_);
   if (loadedFrom_ != file_) return std::nullopt;
   std::map<std::string, std::string, std::less<>> entries;
   std::string reason;
@@ -366,20 +391,20 @@ void SettingsStore::SetString(std::string_view key, std::string_view value) {
   } else {
     entries_.emplace(std::move(cleanKey), std::move(cleanValue));
   }
-  dirty_ = true;
+  ++changes_;
 }
 
 void SettingsStore::DeleteKey(std::string_view key) {
   auto found = entries_.find(key);
   if (found == entries_.end()) return;
   entries_.erase(found);
-  dirty_ = true;
+  ++changes_;
 }
 
 void SettingsStore::DeleteAll() {
   if (entries_.empty()) return;
   entries_.clear();
-  dirty_ = true;
+  ++changes_;
 }
 
 // ---- Save ------------------------------------------------------------------------------------
@@ -394,8 +419,8 @@ SaveResult SettingsStore::Fail(SaveStep step, int error, std::string_view what) 
   const char* state = step == SaveStep::SyncFolder
                           ? "; the new file is in place but may not survive a power cut"
                           : "; the last saved file is kept";
-  Log::Error(LogTag, "cannot save " + file_.string() + ": " + result.message + state +
-                         "; the next save tries again");
+  Note(LogLevel::Error, "cannot save " + file_.string() + ": " + result.message + state +
+                            "; the next save tries again");
   return result;
 }
 
@@ -412,15 +437,92 @@ int SettingsStore::CopyAsBackup(const std::filesystem::path& backup) {
   return 0;
 }
 
-SaveResult SettingsStore::Save() {
-  if (!dirty_ && pendingKeepAside_.empty()) return {};
-  if (held_) {
-    SaveResult refused = *held_;
-    Log::Error(LogTag, "not saving " + file_.string() + ": the settings there were not read (" +
-                           refused.message + "), and saving would replace them");
-    return refused;
-  }
+bool SettingsStore::NothingToSave() const {
+  // Not under diskMutex_, which a save on the writer holds while the disk works.
+  return !Dirty() && !keepAsidePending_.load();
+}
 
+SaveResult SettingsStore::Refusal() const {
+  SaveResult refused = *held_;
+  Log::Error(LogTag, "not saving " + file_.string() + ": the settings there were not read (" +
+                         refused.message + "), and saving would replace them");
+  return refused;
+}
+
+SettingsStore::Snapshot SettingsStore::TakeSnapshot() const {
+  // Sorted keys (std::map) and a fixed layout make equal entries give byte-equal files. The
+  // replace handler is a second guard: SetString has already repaired the UTF-8, so a dump that
+  // threw would be a bug, and Save must not throw.
+  nlohmann::json document = nlohmann::json::object();
+  for (const auto& [key, value] : entries_) document[key] = value;
+  return {document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+          changes_};
+}
+
+SaveResult SettingsStore::Save() {
+  WaitForSaves();
+  if (NothingToSave()) return {};
+  if (held_) return Refusal();
+  return Write(TakeSnapshot());
+}
+
+void SettingsStore::SaveInBackground() {
+  WriteNotes();
+  if (NothingToSave()) return;
+  if (held_) {
+    Refusal();
+    return;
+  }
+  bool post;
+  {
+    std::lock_guard lock(latestMutex_);
+    post = !latest_;  // else the job not yet started takes this newer text instead
+    latest_ = TakeSnapshot();
+  }
+  if (!post) return;
+  writer_.Post([this] {
+    std::optional<Snapshot> snapshot;
+    {
+      std::lock_guard lock(latestMutex_);
+      snapshot.swap(latest_);
+    }
+    if (!snapshot) return;
+    onWriter = true;
+    Write(*snapshot);
+    onWriter = false;
+  });
+}
+
+void SettingsStore::WaitForSaves() {
+  writer_.Flush();
+  WriteNotes();
+}
+
+SettingsStore::~SettingsStore() {
+  writer_.Stop();
+  WriteNotes();
+}
+
+void SettingsStore::Note(LogLevel level, std::string text) {
+  if (!onWriter) {
+    Log::Write(level, LogTag, text);
+    return;
+  }
+  std::lock_guard lock(notesMutex_);
+  notes_.emplace_back(level, std::move(text));
+}
+
+void SettingsStore::WriteNotes() {
+  std::vector<std::pair<LogLevel, std::string>> notes;
+  {
+    std::lock_guard lock(notesMutex_);
+    notes.swap(notes_);
+  }
+  for (const auto& [level, text] : notes) Log::Write(level, LogTag, text);
+}
+
+SaveResult SettingsStore::Write(const Snapshot& snapshot) {
+  std::lock_guard disk(diskMutex_);
   // An unusable file that Load could not rename must leave before anything replaces it.
   while (!pendingKeepAside_.empty()) {
     const PendingKeepAside& pending = pendingKeepAside_.back();
@@ -429,6 +531,7 @@ SaveResult SettingsStore::Save() {
       return Fail(SaveStep::KeepAside, error, "keep aside " + Shown(pending.file));
     }
     pendingKeepAside_.pop_back();
+    keepAsidePending_ = !pendingKeepAside_.empty();
   }
 
   const std::filesystem::path folder = file_.parent_path();
@@ -438,20 +541,14 @@ SaveResult SettingsStore::Save() {
       return Fail(SaveStep::CreateFolder, error.value(), "create folder " + folder.string());
   }
 
-  // Sorted keys (std::map) and a fixed layout make equal entries give byte-equal files. The
-  // replace handler is a second guard: SetString has already repaired the UTF-8, so a dump that
-  // threw would be a bug, and Save must not throw.
-  nlohmann::json document = nlohmann::json::object();
-  for (const auto& [key, value] : entries_) document[key] = value;
-  const std::string text =
-      document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-
+  const std::string& text = snapshot.text;
   // A file the next Load would refuse as damaged must never replace a good one: writing it would
   // cost the whole profile at the next start.
   if (text.size() > MaxFileBytes) {
-    Log::Error(LogTag, "not saving " + file_.string() + ": the settings would take " +
-                           std::to_string(text.size()) + " bytes, more than the " +
-                           DescribeSize(MaxFileBytes) + " a load reads; the last saved file is kept");
+    Note(LogLevel::Error, "not saving " + file_.string() + ": the settings would take " +
+                              std::to_string(text.size()) + " bytes, more than the " +
+                              DescribeSize(MaxFileBytes) +
+                              " a load reads; the last saved file is kept");
     SaveResult refused;
     refused.ok = false;
     refused.failedStep = SaveStep::TooLarge;
@@ -534,7 +631,10 @@ SaveResult SettingsStore::Save() {
                 "fsync folder " + (folder.empty() ? std::string(".") : folder.string()));
   }
 
-  dirty_ = false;
+  // Counts as saved only now, on disk; a later change keeps the store dirty.
+  std::uint64_t saved = saved_.load();
+  while (saved < snapshot.changes && !saved_.compare_exchange_weak(saved, snapshot.changes)) {
+  }
   SaveResult result;
   result.written = true;
   return result;

@@ -10,17 +10,22 @@
 //   ReplaceInvalidUtf8  what SetString does to text that is not valid UTF-8
 //   CreateFolders  create_directories with private (0700) folders
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "engine/core/Log.h"
+#include "engine/core/Worker.h"
 #include "engine/storage/FileOps.h"
 
 namespace engine {
@@ -68,12 +73,17 @@ struct SaveResult {
   std::string message;  // the call, its file and strerror: "write prefs.json.tmp: No space left..."
 };
 
-// Not thread-safe: one owner calls every method. Files it writes are 0600 and folders it creates
-// 0700: only the player may read the profile.
+// One owner calls every method, from one thread (the frame loop's); only the disk work of
+// SaveInBackground runs elsewhere, on the store's own writer lane. Files it writes are 0600 and
+// folders it creates 0700: only the player may read the profile.
 class SettingsStore {
  public:
   explicit SettingsStore(std::filesystem::path file,
                          std::shared_ptr<FileOps> ops = DefaultFileOps());
+  // Finishes the saves handed to the writer first.
+  ~SettingsStore();
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
 
   // Replaces the entries with the file's. A damaged file (read whole, but empty, not JSON, not
   // an object, a member that is not a string, or longer than MaxFileBytes) is renamed to
@@ -95,7 +105,8 @@ class SettingsStore {
 
   // True when the entries differ from the last file loaded or saved. Setting a value a key
   // already has, or deleting what is absent, changes nothing.
-  bool Dirty() const { return dirty_; }
+  // A save handed to the writer counts only once it is on disk: until then the store is dirty.
+  bool Dirty() const { return changes_ != saved_.load(); }
 
   // Writes the entries only when dirty; a clean store answers {ok, written = false} without
   // touching the disk. Writes <file>.tmp, fsyncs and closes it, keeps the current file as
@@ -106,7 +117,17 @@ class SettingsStore {
   // On a failure the last good file stays in place, the tmp is removed, an error is logged and
   // the store stays dirty, so the next Save tries again. A failed folder fsync is reported the same way although the new file
   // is already in place: it is not known to survive a power cut yet.
+  // Waits for the saves handed to the writer first, then saves here.
   SaveResult Save();
+  // Save, but the disk work (the writes, the fsyncs, the renames) runs on the store's writer lane,
+  // so the caller does not wait for the disk. The text is taken now; a save handed over while
+  // an earlier one waits to start replaces it (the newer text is written once). Dirty() turns
+  // false only once the text is on disk; a failure is logged (at the next call to the store that
+  // writes the log: this one, Save, WaitForSaves, Load) and leaves the store dirty. Where
+  // saves must have landed (a pause, the quit) call Save or WaitForSaves.
+  void SaveInBackground();
+  // Returns once every save handed to the writer has finished, and logs what they had to say.
+  void WaitForSaves();
 
   const std::filesystem::path& File() const { return file_; }
 
@@ -149,10 +170,34 @@ class SettingsStore {
   // Logs and reports a failed step; `what` names the call and its file ("write prefs.json.tmp").
   SaveResult Fail(SaveStep step, int error, std::string_view what);
 
+  // The text of a save and the change it holds everything up to.
+  struct Snapshot {
+    std::string text;
+    std::uint64_t changes = 0;
+  };
+  Snapshot TakeSnapshot() const;
+  bool NothingToSave() const;
+  // Logs the refusal of a save after an Unreadable load and answers it.
+  SaveResult Refusal() const;
+  // The save protocol for one text, on either thread.
+  SaveResult Write(const Snapshot& snapshot);
+  // A log line: written now on the owner's thread, kept for WriteNotes on the writer's.
+  void Note(LogLevel level, std::string text);
+  void WriteNotes();
+
   std::filesystem::path file_;
   std::shared_ptr<FileOps> ops_;
   std::map<std::string, std::string, std::less<>> entries_;
-  bool dirty_ = false;
+  std::uint64_t changes_ = 0;               // counts each change of the entries
+  std::atomic<std::uint64_t> saved_ = 0;  // the count the files on disk hold everything up to
+  // What the save protocol reads and changes (main_, pendingKeepAside_, the files), taken by
+  // every save and by the methods that move files.
+  std::mutex diskMutex_;
+  // The text the next job of the writer takes; empty once taken.
+  std::mutex latestMutex_;
+  std::optional<Snapshot> latest_;
+  std::mutex notesMutex_;
+  std::vector<std::pair<LogLevel, std::string>> notes_;
   MainFile main_ = MainFile::Unknown;
   // Set by an Unreadable load: why, for the refusals of Save.
   std::optional<SaveResult> held_;
@@ -162,9 +207,12 @@ class SettingsStore {
   // Unusable files whose rename failed at Load. Save moves them aside first, so that replacing
   // the file or its backup can never delete them.
   std::vector<PendingKeepAside> pendingKeepAside_;
+  std::atomic<bool> keepAsidePending_ = false;  // !pendingKeepAside_.empty(), read without the lock
   // The file the entries were loaded from (the main file or the backup); empty when they came
   // from no file, or after RejectLoadedFile.
   std::filesystem::path loadedFrom_;
+  // Last: it finishes its saves before the members they use are gone.
+  Worker writer_;
 };
 
 // Creates `folder` and any missing parents, each with mode 0700 (only the owner may list or

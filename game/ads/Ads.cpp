@@ -19,8 +19,15 @@ Ads& Ads::Instance(engine::Engine& engine) {
   instance = &made;
   engine.World().DontDestroyOnLoad(holder);
   made.Init(true);
-  if (!engine.Config().GetBool("ads.enabled", true)) made.SetEnabled(false);
+  // No advert network serves the builds we make (a desktop, a browser): players see no
+  // stand-in unless the configuration asks for one.
+  if (!engine.Config().GetBool("ads.enabled", false)) made.SetEnabled(false);
   return made;
+}
+
+Ads* Ads::Find(engine::Engine& engine) {
+  Ads* existing = instance.Get();
+  return existing && existing->World().EngineOrNull() == &engine ? existing : nullptr;
 }
 
 bool Ads::Init(bool enabled) {

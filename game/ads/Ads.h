@@ -5,8 +5,9 @@
 // is AdsAdmob.
 //
 // With the master switch off every operation but Init, Instance and Enabled does nothing. The
-// switch is on from the first Instance unless the configuration's "ads.enabled" is false (a
-// player who builds the game may turn adverts off that way), which writes Enabled false.
+// switch is off from the first Instance unless the configuration's "ads.enabled" is true: no
+// advert network serves a desktop or a browser, so players see no stand-in there; tests and
+// `--set ads.enabled=true` turn the desktop stand-in on.
 //
 // Enabled()/SetEnabled(bool) are that master switch and hide the component's own flag of the
 // same name, which stays reachable as engine::Component::Enabled().
@@ -27,6 +28,8 @@ class Ads final : public engine::Component {
  public:
   // The singleton: made on first use (the object "Ads", kept across loads, Init with true).
   static Ads& Instance(engine::Engine& engine);
+  // The singleton when this engine has made it, else null; makes nothing.
+  static Ads* Find(engine::Engine& engine);
 
   // Sets the switch; when true, builds the provider list (one new AdsAdmob on this object) and
   // initialises every provider. Always answers true.

@@ -45,7 +45,9 @@ void DescribeSettings() {
   engine::RegisterSettingHelp("share.FileProviderAuthority",
                               "Android: the authority of the app's file provider that serves "
                               "the shared photo");
-  engine::RegisterSettingHelp("ads.enabled", "false turns every advert off (default true)",
+  engine::RegisterSettingHelp("ads.enabled",
+                              "true shows adverts; on a desktop or a browser a stand-in "
+                              "(default false)",
                               engine::SettingRule::Boolean());
   engine::RegisterSettingHelp("ads.load_ms",
                               "milliseconds before a desktop advert has loaded (default 500)",

@@ -7,6 +7,7 @@
 #include "engine/render/TextMesh.h"
 #include "game/app/Global.h"
 #include "game/audio/AudioMgr.h"
+#include "game/driving/Player.h"
 #include "game/flow/Ui.h"
 #include "game/profile/UserData.h"
 #include "game/util/SceneLookup.h"
@@ -25,6 +26,11 @@ void EntityCoin::Update() {
 void EntityCoin::OnTriggerEnter(engine::Collider&) {
   UserData& profile = *global->UserData();
   profile.AddCoins(1);
+  // A coin the autopilot takes behind the menu is stored at once, since no run's end follows to
+  // store it; on the store's writer, so the menu's frame does not wait for the disk. A run's
+  // coins are stored when it ends.
+  const Player* car = global->Player();
+  if (!car || car->AiEnabled()) profile.SaveInBackground();
   engine::Transform* count = ui->Transform().Find("Coins/Count");
   if (!count) throw std::logic_error("object \"/Ui\" has no child \"Coins/Count\"");
   count->GameObject().RequireComponent<engine::TextMesh>().SetText(std::to_string(profile.Coins()));

@@ -52,7 +52,7 @@ void SteeringIndicator::Place() {
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
   const float halfHeight = camera.OrthographicHalfHeight(aspect);
   const float halfWidth = halfHeight * aspect;
-  const float floor = std::max(HudCanvas::BannerTop(width, height, halfHeight), -halfHeight);
+  const float floor = std::max(HudCanvas::BannerTop(Engine(), width, height, halfHeight), -halfHeight);
   const engine::Transform& eye = camera.Transform();
   engine::Transform& transform = Transform();
   // In the HUD camera's plane: its x and y, the object's own depth.

@@ -1,8 +1,8 @@
 #pragma once
 // SteeringIndicator: keeps the steering wheel (the object tagged "Steering", drawn by the
 // HUD's camera on the layer "UI") in the bottom right corner of the HUD's view on every screen
-// shape, above the space a bottom banner takes. It sets only the object's position; the
-// Steering component on the same object turns it by the steering angle.
+// shape, above the space a bottom banner takes while one shows. It sets only the object's
+// position; the Steering component on the same object turns it by the steering angle.
 //
 // The wheel lies in its object's x-z plane (a flat cylinder's faces look along its up axis)
 // and the object is turned so that its up axis points at the HUD camera: the angle turns the

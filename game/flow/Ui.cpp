@@ -105,8 +105,9 @@ void Ui::GameOver() {
   UserData& profile = Profile();
   if (profile.BestScore() < score) profile.SetBestScore(score);
   // Stored at once, not only on pause or quit: a game killed on the results screen keeps its
-  // best score and tries, and loses at most the run in progress.
-  profile.SaveAll();
+  // best score and tries, and loses at most the run in progress. The disk work runs on the
+  // store's writer, so the results screen does not wait for the fsyncs.
+  profile.SaveInBackground();
   ExecuteSocialCheckups();
   Text("Results/Score/Num").SetText(std::to_string(score));
   Text("Results/Best/Num").SetText(std::to_string(profile.BestScore()));

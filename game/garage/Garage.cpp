@@ -91,7 +91,11 @@ void Garage::Show() {
 }
 
 void Garage::Hide(bool selectFocused) {
-  if (selectFocused) Profile().SetSelectedCar(carInFocusIdx);
+  if (selectFocused) {
+    // Stored at once: a game closed or killed on the menu drives this car when it starts again.
+    Profile().SetSelectedCar(carInFocusIdx);
+    Profile().SaveAll();
+  }
   camera->GameObject().SetActive(false);
 }
 

@@ -251,4 +251,8 @@ engine::SaveResult SecurePlayerPrefs::Save() {
   return engine::PlayerPrefs::Save();
 }
 
+void SecurePlayerPrefs::SaveInBackground() {
+  engine::PlayerPrefs::SaveInBackground();
+}
+
 }  // namespace whirlix

@@ -79,6 +79,8 @@ class SecurePlayerPrefs {
   };
   // Writes the settings file when something changed (engine::PlayerPrefs::Save).
   static engine::SaveResult Save();
+  // The same with the disk work on the store's writer (engine::PlayerPrefs::SaveInBackground).
+  static void SaveInBackground();
 
  private:
   // The stored key: MD5 of the key's UTF-8 bytes as 32 uppercase hex digits.

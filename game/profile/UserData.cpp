@@ -163,6 +163,12 @@ void UserData::SaveAll() {
   SecurePlayerPrefs::Save();
 }
 
+void UserData::SaveInBackground() {
+  if (!global) return;
+  WriteAll(ReadPasswords());
+  SecurePlayerPrefs::SaveInBackground();
+}
+
 void UserData::WriteAll(const Passwords& keys) {
   SecurePlayerPrefs::SetInt("BestScore", bestScore, keys.bestScore);
   SecurePlayerPrefs::SetInt("Tries", tries, keys.tries);

@@ -6,8 +6,9 @@
 // Each value is one encrypted entry of the preference store under its own key name and
 // password (the passwords are configuration: profile.Key* in config/game.json). The profile
 // lives in memory after Init; SaveAll writes every entry back and saves the store. It runs when
-// the application is paused or quits, when a run ends and after a purchase, so a kill loses at
-// most the run in progress.
+// the application is paused or quits, after a purchase, and when a sound switch, the selected
+// car or the nickname changes; a run's end and a coin the autopilot takes behind the menu save
+// in the background (SaveInBackground), so a kill loses at most the run in progress.
 
 #include <string>
 #include <string_view>
@@ -34,7 +35,11 @@ class UserData final : public engine::Component {
   // load normally; the damaged file is kept aside, and the profile is saved at once, so that
   // the backup is never rotated away while it holds the only readable copy.
   void Init(Global& global);
+  // Writes every entry and saves, waiting for the disk (and for any save still on the writer).
   void SaveAll();
+  // Writes every entry and hands the save to the store's writer: the frame goes on while the
+  // disk works, and the save counts once it is on disk. A pause or the quit then waits for it.
+  void SaveInBackground();
 
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;

@@ -19,6 +19,8 @@ void ButtonSettingsMusic::OnTapReleased() {
   audio.SetEnableMusic(!audio.EnableMusic());
   UserData& profile = *global.UserData();
   profile.SetMusic(audio.EnableMusic());
+  // Stored at once: a game closed or killed on the settings page keeps the switch.
+  profile.SaveAll();
   GameObject().RequireComponent<engine::TextMesh>().SetText(std::string("mUSIC ") +
                                                             (profile.Music() ? "oN" : "off"));
 }

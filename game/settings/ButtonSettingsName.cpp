@@ -47,6 +47,7 @@ void ButtonSettingsName::Update() {
   if (input.KeyboardDone()) {
     UserData& profile = *global->UserData();
     profile.SetNickName(input.KeyboardText());
+    profile.SaveAll();  // at once: a game closed after the edit keeps the name
     RequireObject(World(), "/Ui/Name", "ButtonSettingsName")
         .RequireComponent<engine::TextMesh>()
         .SetText(profile.IsNickNameGiven() ? profile.NickName() : std::string(NoNickName));

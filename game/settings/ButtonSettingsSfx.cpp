@@ -19,6 +19,8 @@ void ButtonSettingsSfx::OnTapReleased() {
   audio.SetEnableSound(!audio.EnableSound());
   UserData& profile = *global.UserData();
   profile.SetSfx(audio.EnableSound());
+  // Stored at once: a game closed or killed on the settings page keeps the switch.
+  profile.SaveAll();
   GameObject().RequireComponent<engine::TextMesh>().SetText(std::string("SfX ") +
                                                             (profile.Sfx() ? "oN" : "off"));
 }

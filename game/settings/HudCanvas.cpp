@@ -49,6 +49,13 @@ float HudCanvas::BannerTop(int screenWidth, int screenHeight, float halfHeight) 
   return -halfHeight + 2 * halfHeight * banner.height / float(screenHeight);
 }
 
+float HudCanvas::BannerTop(engine::Engine& engine, int screenWidth, int screenHeight,
+                           float halfHeight) {
+  const Ads* ads = Ads::Find(engine);
+  if (!ads || !ads->IsBannerVisible()) return -halfHeight;
+  return BannerTop(screenWidth, screenHeight, halfHeight);
+}
+
 void HudCanvas::Start() {
   engine::GameObject& hud = RequireObject(World(), "/Ui", "HudCanvas");
   camera = &HudCamera(World());
@@ -72,7 +79,7 @@ void HudCanvas::Update() {
   if (width <= 0 || height <= 0 || pinned.empty() || !hudCamera) return;
   const float designHalf = hudCamera->orthographicSize;
   const float halfHeight = hudCamera->OrthographicHalfHeight(float(width) / float(height));
-  const float lowestAllowed = BannerTop(width, height, halfHeight) + BannerGap;
+  const float lowestAllowed = BannerTop(Engine(), width, height, halfHeight) + BannerGap;
   for (Pinned& entry : pinned) {
     engine::GameObject* object = entry.object.Get();
     if (!object) continue;

@@ -8,7 +8,7 @@
 // the objects named in `topEdge` keep their distance from the screen's top edge, those in
 // `bottomEdge` theirs from the bottom edge, and those and the ones in `clearOfBanner` are
 // lifted where needed so that nothing of them (their quads and boxes) lies under the space a
-// bottom banner advert takes. Paths are below "/Ui".
+// bottom banner advert takes while one shows. Paths are below "/Ui".
 
 #include <string>
 #include <vector>
@@ -32,6 +32,11 @@ class HudCanvas final : public engine::Component {
   // The top of the space a bottom banner takes on a screen of that size, in HUD units from
   // the HUD's centre, for a HUD camera that shows `halfHeight` above and below it.
   static float BannerTop(int screenWidth, int screenHeight, float halfHeight);
+  // The same while the adverts show a bottom banner (counted from its request, loaded or not,
+  // so the HUD does not jump when it appears); with none, the screen's bottom edge
+  // (-halfHeight): the HUD has the whole screen.
+  static float BannerTop(engine::Engine& engine, int screenWidth, int screenHeight,
+                         float halfHeight);
 
   void Fields(engine::FieldVisitor& visitor) override {
     visitor.Field("topEdge", topEdge);

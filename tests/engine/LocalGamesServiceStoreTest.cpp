@@ -16,6 +16,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/services/LocalGamesService.h"
+#include "support/SqliteConnection.h"
 #include "support/TestEngine.h"
 
 namespace whirlix {
@@ -111,25 +112,7 @@ void DamagePages(const fs::path& file, std::size_t first) {
 }
 
 // A connection of another process.
-struct Connection {
-  explicit Connection(const fs::path& file) { sqlite3_open(file.c_str(), &db); }
-  ~Connection() { sqlite3_close(db); }
-  void Run(const std::string& sql) {
-    char* error = nullptr;
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << sql << ": " << (error ? error : "");
-    sqlite3_free(error);
-  }
-  std::int64_t Number(const std::string& sql) {
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-    std::int64_t value =
-        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
-    sqlite3_finalize(statement);
-    return value;
-  }
-  sqlite3* db = nullptr;
-};
+using Connection = testing::SqliteConnection;
 
 TEST(GamesStore, ADamagedFileIsKeptAsideAndTheGameGoesOnWithANewOne) {
   for (bool whileRunning : {false, true}) {

@@ -34,6 +34,7 @@
 #include "engine/services/LocalGamesService.h"
 #include "engine/storage/FileOps.h"
 #include "support/Program.h"
+#include "support/SqliteConnection.h"
 #include "support/TestEngine.h"
 
 namespace whirlix {
@@ -216,17 +217,7 @@ TEST(RobustFiles, OnlyWebAndMailAddressesAreOpened) {
 }
 
 // A connection of another process.
-struct Connection {
-  explicit Connection(const fs::path& file) { sqlite3_open(file.c_str(), &db); }
-  ~Connection() { sqlite3_close(db); }
-  void Run(const std::string& sql) {
-    char* error = nullptr;
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << sql << ": " << (error ? error : "");
-    sqlite3_free(error);
-  }
-  sqlite3* db = nullptr;
-};
+using Connection = testing::SqliteConnection;
 
 TEST(RobustFiles, AGamesStoreLockedAtStartSignsInLaterAndKeepsTheRunsScore) {
   constexpr const char* Board = "CgkIwhirlix0EAIQAQ";

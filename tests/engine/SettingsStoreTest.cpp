@@ -6,6 +6,7 @@
 //   Save protocol               the backup rotation, a failure at each step, retried writes
 //   The caller's damage         a file the caller cannot read kept aside, the backup kept
 //   Modes                       files 0600, folders 0700
+//   Saves in the background     on disk before they count, coalesced, waited for
 #include "engine/storage/SettingsStore.h"
 
 #include <fcntl.h>
@@ -14,7 +15,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -933,6 +937,104 @@ TEST_F(SettingsStoreTest, FilesAre0600AndNewFoldersAre0700) {
   EXPECT_FALSE(CreateFolders(file / "below", error)) << "a file is in the way";
   EXPECT_EQ(error, std::errc::not_a_directory);
   ::umask(umaskBefore);
+}
+
+// ---- Saves in the background -----------------------------------------------------------------
+
+// The real calls, but the fsync of each tmp waits until the test opens the gate: the disk is
+// slow, and the test sees what the store says meanwhile.
+class GatedFileOps final : public FileOps {
+ public:
+  int Open(const fs::path& file, int flags, mode_t mode) override {
+    if (file.extension() == ".tmp") ++tmpOpens;
+    return real_->Open(file, flags, mode);
+  }
+  ssize_t Read(int fd, void* buffer, std::size_t size) override {
+    return real_->Read(fd, buffer, size);
+  }
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    return real_->Write(fd, data, size);
+  }
+  int Fsync(int fd) override {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return open_; });
+    --waiting_;
+    return real_->Fsync(fd);
+  }
+  int Close(int fd) override { return real_->Close(fd); }
+  int Link(const fs::path& a, const fs::path& b) override { return real_->Link(a, b); }
+  int Rename(const fs::path& a, const fs::path& b) override { return real_->Rename(a, b); }
+  int Unlink(const fs::path& file) override { return real_->Unlink(file); }
+  int FsyncDirectory(const fs::path& folder) override { return real_->FsyncDirectory(folder); }
+
+  void WaitUntilAFsyncWaits() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_ > 0; });
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  std::atomic<int> tmpOpens = 0;
+
+ private:
+  std::shared_ptr<FileOps> real_ = DefaultFileOps();
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int waiting_ = 0;
+  bool open_ = false;
+};
+
+TEST_F(SettingsStoreTest, ABackgroundSaveCountsOnlyOnDiskAndLaterOnesAreCoalesced) {
+  auto ops = std::make_shared<GatedFileOps>();
+  SettingsStore store(main_, ops);
+  store.Load();
+  store.SetString("coins", "1");
+  store.SaveInBackground();  // returns while the disk waits
+  ops->WaitUntilAFsyncWaits();
+  EXPECT_TRUE(store.Dirty()) << "not on disk yet, so not saved";
+  EXPECT_FALSE(fs::exists(main_));
+  for (const char* coins : {"2", "3", "4"}) {
+    store.SetString("coins", coins);
+    store.SaveInBackground();
+  }
+  ops->Open();
+  store.WaitForSaves();
+  EXPECT_FALSE(store.Dirty());
+  EXPECT_EQ(Reload(main_).at("coins"), "4");
+  EXPECT_EQ(ops->tmpOpens, 2) << "the first text, then the newest of the three that waited";
+  EXPECT_EQ(Reload(backup_).at("coins"), "1");
+
+  store.SetString("coins", "5");
+  store.SaveInBackground();
+  store.SetString("coins", "6");
+  SaveResult saved = store.Save();  // a pause or the quit: waits for the writer, then saves
+  EXPECT_TRUE(saved.ok && saved.written);
+  EXPECT_EQ(Reload(main_).at("coins"), "6");
+  EXPECT_FALSE(store.Dirty());
+}
+
+// A failed background save is logged on the owner's thread and leaves the store dirty; the
+// next save writes it.
+TEST_F(SettingsStoreTest, AFailedBackgroundSaveStaysDirtyAndIsLoggedWhenWaitedFor) {
+  auto ops = std::make_shared<FaultyFileOps>();
+  ops->fault = Fault::OpenTemp;
+  ops->faultErrno = ENOSPC;
+  SettingsStore store(main_, ops);
+  store.Load();
+  store.SetString("coins", "1");
+  store.SaveInBackground();
+  store.WaitForSaves();
+  EXPECT_TRUE(store.Dirty());
+  EXPECT_TRUE(Logged({"cannot save", "No space left on device"}));
+  ops->fault = Fault::None;
+  store.SaveInBackground();
+  store.WaitForSaves();
+  EXPECT_FALSE(store.Dirty());
+  EXPECT_EQ(Reload(main_).at("coins"), "1");
 }
 
 }  // namespace

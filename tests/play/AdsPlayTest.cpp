@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr const char* Interstitial = "ca-app-pub-3940256099942544/1033173712";
+// The desktop's stand-in adverts, which players do not see.
+constexpr const char* StandIn = "ads.enabled=true";
 
 // One headless launch: script lines, and dumps by name.
 class Session {
@@ -97,7 +99,7 @@ TEST(AdsPlay, BannerInTheMenusInterstitialOnTheWayBackWithTheAudioHeldAndOnlyOnc
   game.At(510, "tap /Ui/Menu/Play").At(530, "keydown Right").At(630, "keyup Right");
   game.DumpAt(660, "results2").At(670, "tap /Ui/Results/Menu").DumpAt(672, "second");
   game.DumpAt(720, "menuAgain");
-  game.Run(730);
+  game.Run(730, {StandIn});
 
   json menu = game.Dump("menu");
   EXPECT_EQ(menu["ui"]["state"], "Show Main Menu");
@@ -174,7 +176,7 @@ TEST(AdsPlay, TheBackKeyClosesTheInterstitialAndTheMainMenuBeneathStays) {
   game.DumpAt(250, "results").At(260, "tap /Ui/Results/Menu").DumpAt(300, "covered");
   game.At(310, "keydown Escape").DumpAt(312, "closed").At(315, "keyup Escape");
   game.DumpAt(350, "playsOn");
-  game.Run(360);
+  game.Run(360, {StandIn});
 
   ASSERT_EQ(game.Dump("results")["ui"]["tag"], "Results");
   json covered = game.Dump("covered");
@@ -191,24 +193,31 @@ TEST(AdsPlay, TheBackKeyClosesTheInterstitialAndTheMainMenuBeneathStays) {
   EXPECT_EQ(playsOn["ui"]["state"], "Show Main Menu");
 }
 
-TEST(AdsPlay, TurnedOffInTheConfigurationNoAdvertShowsAtAll) {
-  testing::TempDir sandbox;
-  Session game(sandbox);
-  game.DumpAt(90, "menu");
-  game.At(100, "tap /Ui/Menu/Play").At(120, "keydown Right").At(210, "keyup Right");
-  game.DumpAt(250, "results").At(260, "tap /Ui/Results/Menu").DumpAt(262, "back");
-  game.Run(270, {"ads.enabled=false"});
+// No advert network serves a desktop: by default, as with the switch off, nothing shows.
+TEST(AdsPlay, ByDefaultOrTurnedOffNoAdvertShowsAtAll) {
+  const std::vector<std::vector<std::string>> settings = {{}, {"ads.enabled=false"}};
+  for (const std::vector<std::string>& setting : settings) {
+    SCOPED_TRACE(setting.empty() ? "by default" : setting.front());
+    testing::TempDir sandbox;
+    Session game(sandbox);
+    game.DumpAt(1, "splash").DumpAt(90, "menu");
+    game.At(100, "tap /Ui/Menu/Play").At(120, "keydown Right").At(210, "keyup Right");
+    game.DumpAt(250, "results").At(260, "tap /Ui/Results/Menu").DumpAt(262, "back");
+    game.Run(270, setting);
 
-  json menu = game.Dump("menu");
-  EXPECT_EQ(menu["ads"]["enabled"], false);
-  EXPECT_EQ(menu["ads"]["bannerVisible"], false);
-  EXPECT_TRUE(menu["adverts"]["banners"].empty());
-  EXPECT_FALSE(Has(menu, "/Adverts")) << "nothing is drawn";
-  ASSERT_EQ(game.Dump("results")["ui"]["tag"], "Results");
-  json back = game.Dump("back");
-  EXPECT_EQ(back["ads"]["interstitialRequests"], 1);
-  EXPECT_EQ(back["ads"]["interstitialShowing"], false);
-  EXPECT_EQ(back["audio"]["paused"], false);
+    EXPECT_FALSE(Has(game.Dump("splash"), "/Adverts")) << "no banner on the splash screen";
+    json menu = game.Dump("menu");
+    EXPECT_EQ(menu["ads"]["enabled"], false);
+    EXPECT_EQ(menu["ads"]["bannerVisible"], false);
+    EXPECT_TRUE(menu["adverts"]["banners"].empty());
+    EXPECT_FALSE(Has(menu, "/Adverts")) << "nothing is drawn";
+    ASSERT_EQ(game.Dump("results")["ui"]["tag"], "Results");
+    json back = game.Dump("back");
+    EXPECT_EQ(back["ads"]["interstitialRequests"], 1);
+    EXPECT_EQ(back["ads"]["interstitialShowing"], false);
+    EXPECT_FALSE(Has(back, "/Adverts")) << "no card on the way to the menu";
+    EXPECT_EQ(back["audio"]["paused"], false);
+  }
 }
 
 }  // namespace

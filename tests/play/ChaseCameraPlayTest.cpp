@@ -56,7 +56,8 @@ struct ScreenGame {
   }
 
   Screen screen;
-  testing::TestEngine game;
+  // With the stand-in banner: the car and the wheel must clear it where one shows.
+  testing::TestEngine game{{}, {testing::StandInAdverts}};
 };
 
 // The platform's point `degrees` ahead of the car's place, at that radius, on the ground: the

@@ -34,6 +34,9 @@ using testing::WriteFile;
 
 // One launch of the game: script lines gathered frame by frame, named dumps along the way, run
 // headless into a data folder that later launches may share.
+// The desktop's stand-in adverts, which players do not see: for the runs that meet them.
+constexpr const char* StandInAdverts = "ads.enabled=true";
+
 class Launch {
  public:
   Launch(const TempDir& sandbox, std::string name, fs::path dataDir)
@@ -55,15 +58,20 @@ class Launch {
     return At(frame, "dump \"" + (folder / (name + ".json")).string() + "\"");
   }
 
-  // Runs at most `frames` frames; answers the final dump (the exit status must be 0).
-  json Run(long long frames) {
+  // Runs at most `frames` frames with `settings` (--set each); answers the final dump (the
+  // exit status must be 0).
+  json Run(long long frames, const std::vector<std::string>& settings = {}) {
     fs::path scriptFile = folder / "script.txt";
     fs::path end = folder / "end.json";
     WriteFile(scriptFile, script);
-    Finished run =
-        testing::RunWhirlix(folder / "run", {"--headless", "--frames", std::to_string(frames),
-                                             "--data-dir", dataDir.string(), "--script",
-                                             scriptFile.string(), "--dump-state", end.string()});
+    std::vector<std::string> arguments = {"--headless", "--frames",  std::to_string(frames),
+                                          "--data-dir", dataDir.string(), "--script",
+                                          scriptFile.string(), "--dump-state", end.string()};
+    for (const std::string& setting : settings) {
+      arguments.push_back("--set");
+      arguments.push_back(setting);
+    }
+    Finished run = testing::RunWhirlix(folder / "run", arguments);
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     return ReadDump(end);
   }
@@ -173,7 +181,7 @@ TEST(HudPlay, ResultsShowTheRunThenRestartAndMenuAndTheBackKeyCarryOn) {
   game.Tap(605, "/Ui/Menu/Play").Key(625, "Escape").DumpAt(628, "run3").Key(630, "Escape");
   game.At(742, "keydown Right");
   game.DumpAt(873, "results3").At(878, "keyup Right").Key(893, "Escape").DumpAt(943, "menu3");
-  json end = game.Run(1013);
+  json end = game.Run(1013, {StandInAdverts});
 
   json running = game.Dump("running");
   EXPECT_EQ(Tag(running), "");
@@ -415,7 +423,7 @@ TEST(HudPlay, ThePrivacyPageKeepsTheHudFromAnsweringUntilItCloses) {
   game.At(180, "press " + musicAt).At(181, "release " + musicAt);
   game.Tap(185, "/Ui/Settings/Page1/Sfx").DumpAt(187, "again");
   game.Tap(190, "/Ui/Settings/Back").DumpAt(230, "menu");
-  game.Run(240);
+  game.Run(240, {StandInAdverts});
 
   json pressed = game.Dump("pressed");
   ASSERT_EQ(Profile(pressed)["Music"], false) << "the press lands on the music switch";

@@ -28,9 +28,11 @@ namespace {
 
 using testing::TestEngine;
 
-// The game scene, past the start-up sign-in and the banner's load, on the main menu.
+// The game scene, past the start-up sign-in and the banner's load, on the main menu;
+// `overrides` as --set gives them.
 struct MenuGame {
-  MenuGame() {
+  explicit MenuGame(std::vector<std::pair<std::string, std::string>> overrides = {})
+      : game({}, std::move(overrides)) {
     game.engine.LoadSceneNow("MainMenu");
     game.RunFrames(80);
   }
@@ -146,7 +148,7 @@ TEST(InputFlowPlay, TheBannerTakesThePressesThatLandOnIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    MenuGame menu;
+    MenuGame menu({testing::StandInAdverts});
     auto& adverts = engine::DesktopAdverts::Of(menu.game.engine);
     ASSERT_FALSE(adverts.BannerNames().empty());
     std::optional<engine::DesktopAdverts::PixelRect> banner =

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "engine/core/Version.h"
 #include "play/SignalsPlay.h"
@@ -87,12 +88,16 @@ TEST(InstallPlay, ThePackagesAreLintianCleanAndTheirCrashReportsReadWithTheDebug
   const std::string version = engine::GameVersion;
   const fs::path game = packages / ("whirlix_" + version + "_amd64.deb");
   const fs::path symbols = packages / ("whirlix-dbgsym_" + version + "_amd64.deb");
-  ASSERT_TRUE(fs::is_regular_file(game) && fs::is_regular_file(symbols))
-      << testing::ReadFile(scratch.Path() / "cpack.txt");
+  // A build without debug information (plain Release) has no symbols to ship: the game alone.
+  const bool withSymbols = WHIRLIX_PACKAGE_SYMBOLS;
+  ASSERT_TRUE(fs::is_regular_file(game)) << testing::ReadFile(scratch.Path() / "cpack.txt");
+  ASSERT_EQ(fs::is_regular_file(symbols), withSymbols) << testing::ReadFile(scratch.Path() / "cpack.txt");
+  std::vector<fs::path> made = {game};
+  if (withSymbols) made.push_back(symbols);
 
-  EXPECT_EQ(Shell("env -u LD_PRELOAD lintian --fail-on error,warning " + Quote(game) + " " +
-                  Quote(symbols) + " > " + Quote(scratch.Path() / "lintian.txt") + " 2>&1"),
-            0)
+  std::string lintian = "env -u LD_PRELOAD lintian --fail-on error,warning";
+  for (const fs::path& package : made) lintian += " " + Quote(package);
+  EXPECT_EQ(Shell(lintian + " > " + Quote(scratch.Path() / "lintian.txt") + " 2>&1"), 0)
       << testing::ReadFile(scratch.Path() / "lintian.txt");
   ASSERT_EQ(Shell("env -u LD_PRELOAD dpkg-deb -f " + Quote(game) + " Depends > " +
                   Quote(scratch.Path() / "depends.txt")),
@@ -100,7 +105,7 @@ TEST(InstallPlay, ThePackagesAreLintianCleanAndTheirCrashReportsReadWithTheDebug
   EXPECT_TRUE(testing::ReadFile(scratch.Path() / "depends.txt").starts_with("fonts-dejavu-core, fonts-noto-core,"))
       << testing::ReadFile(scratch.Path() / "depends.txt");
 
-  for (const fs::path& package : {game, symbols})
+  for (const fs::path& package : made)
     ASSERT_EQ(Shell("env -u LD_PRELOAD dpkg-deb -x " + Quote(package) + " " + Quote(root)), 0);
   const fs::path program = root / "usr/games/whirlix";
   const std::string bytes = testing::ReadFile(program);
@@ -112,7 +117,7 @@ TEST(InstallPlay, ThePackagesAreLintianCleanAndTheirCrashReportsReadWithTheDebug
   ASSERT_GT(buildId.size(), 2u);
   const fs::path debugFile =
       root / "usr/lib/debug/.build-id" / buildId.substr(0, 2) / (buildId.substr(2) + ".debug");
-  ASSERT_TRUE(fs::is_regular_file(debugFile)) << "no debug file for build id " << buildId;
+  ASSERT_EQ(fs::is_regular_file(debugFile), withSymbols) << "the debug file for build id " << buildId;
 
   const std::string startedAt = testing::UtcNow();
   const testing::Ended ended = testing::SendWhilePlaying(program, scratch.Path() / "run", SIGSEGV);
@@ -122,6 +127,7 @@ TEST(InstallPlay, ThePackagesAreLintianCleanAndTheirCrashReportsReadWithTheDebug
             std::string::npos)
       << ended.log;
   EXPECT_EQ(testing::CheckCrashReport(ended.errors, buildId, startedAt, endedAt), "") << ended.errors;
+  if (!withSymbols) return;
   // The report's offsets, read with the debug file its build id names.
   std::smatch offsets;
   ASSERT_TRUE(std::regex_search(ended.errors, offsets, std::regex("\\[crash\\] symbols: addr2line \\S+ -e \\S+((?: 0x[0-9a-f]+)+)\n")))

@@ -48,34 +48,49 @@ TEST(LayoutPlay, TheTopBarSitsAtTheTopEdgeAndControlsStayClearOfTheBanner) {
   struct Case {
     int width, height;
   } cases[] = {{1280, 720}, {1080, 2340}, {2340, 1080}, {720, 1280}, {800, 600}};
-  for (const Case& c : cases) {
-    const std::string screen = std::to_string(c.width) + "x" + std::to_string(c.height);
-    testing::TestEngine game;
-    game.engine.Input().SetScreenSize(c.width, c.height);
-    game.engine.LoadSceneNow("MainMenu");
-    game.RunFrames(3);
-    engine::GameObject& hud = game.Get("/Ui");
-    const engine::Camera& camera = HudCanvas::HudCamera(game.World());
-    const float half = camera.OrthographicHalfHeight(float(c.width) / float(c.height));
-    // The top bar is as far below the top edge as on the screen it was laid out for.
-    for (const char* path : {"Name", "Coins", "CameraButton"}) {
-      engine::Transform* object = hud.Transform().Find(path);
-      ASSERT_TRUE(object) << path;
-      Extent extent = ExtentOf(object->GameObject());
-      EXPECT_GT(extent.top, half - 0.75f) << path << " on " << screen;
-      EXPECT_LT(extent.top, half) << path << " on " << screen;
+  // Without a banner (as players have it) the hint keeps the distance from the bottom edge it
+  // has on the screen the HUD is laid out for (the first case), on every screen.
+  std::optional<float> designedHintGap;
+  for (bool banner : {true, false})
+    for (const Case& c : cases) {
+      const std::string screen = std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                 (banner ? " with a banner" : " without a banner");
+      std::vector<std::pair<std::string, std::string>> settings;
+      if (banner) settings.push_back(testing::StandInAdverts);
+      testing::TestEngine game({}, settings);
+      game.engine.Input().SetScreenSize(c.width, c.height);
+      game.engine.LoadSceneNow("MainMenu");
+      game.RunFrames(3);
+      engine::GameObject& hud = game.Get("/Ui");
+      const engine::Camera& camera = HudCanvas::HudCamera(game.World());
+      const float half = camera.OrthographicHalfHeight(float(c.width) / float(c.height));
+      // The top bar is as far below the top edge as on the screen it was laid out for.
+      for (const char* path : {"Name", "Coins", "CameraButton"}) {
+        engine::Transform* object = hud.Transform().Find(path);
+        ASSERT_TRUE(object) << path;
+        Extent extent = ExtentOf(object->GameObject());
+        EXPECT_GT(extent.top, half - 0.75f) << path << " on " << screen;
+        EXPECT_LT(extent.top, half) << path << " on " << screen;
+      }
+      if (!banner) {
+        engine::Transform* hint = hud.Transform().Find("Tutorial/Hint");
+        ASSERT_TRUE(hint);
+        const float gap = ExtentOf(hint->GameObject()).bottom + half;
+        if (!designedHintGap) designedHintGap = gap;
+        EXPECT_NEAR(gap, *designedHintGap, 1e-3f) << "the hint on " << screen;
+        continue;
+      }
+      // Nothing of a control lies under the banner.
+      const float bannerTop = HudCanvas::BannerTop(c.width, c.height, half);
+      for (const char* path : {"Leaderboard/Back", "Garage/Back/Select", "Settings/Back",
+                               "Results/Restart", "Results/Menu", "Tutorial/Hint"}) {
+        engine::Transform* object = hud.Transform().Find(path);
+        ASSERT_TRUE(object) << path;
+        Extent extent = ExtentOf(object->GameObject());
+        if (extent.top < extent.bottom) continue;  // nothing drawn
+        EXPECT_GE(extent.bottom, bannerTop) << path << " on " << screen;
+      }
     }
-    // Nothing of a control lies under the banner.
-    const float bannerTop = HudCanvas::BannerTop(c.width, c.height, half);
-    for (const char* path : {"Leaderboard/Back", "Garage/Back/Select", "Settings/Back",
-                             "Results/Restart", "Results/Menu", "Tutorial/Hint"}) {
-      engine::Transform* object = hud.Transform().Find(path);
-      ASSERT_TRUE(object) << path;
-      Extent extent = ExtentOf(object->GameObject());
-      if (extent.top < extent.bottom) continue;  // nothing drawn
-      EXPECT_GE(extent.bottom, bannerTop) << path << " on " << screen;
-    }
-  }
 }
 
 TEST(LayoutPlay, PlayersNamesKeepToOneLineOfTheTextFaceInsideTheirPanels) {
@@ -84,8 +99,10 @@ TEST(LayoutPlay, PlayersNamesKeepToOneLineOfTheTextFaceInsideTheirPanels) {
   game.RunFrames(1);
   std::vector<const engine::TextMesh*> names;
   names.push_back(&game.Get("/Ui/Name").RequireComponent<engine::TextMesh>());
-  const engine::GameObject& entry = game.engine.Resources().LoadTemplate("Prefabs/LeaderboardEntry");
-  names.push_back(&entry.Transform().Find("Name")->GameObject().RequireComponent<engine::TextMesh>());
+  const engine::GameObject& entry =
+      game.engine.Resources().LoadTemplate("Prefabs/LeaderboardEntry");
+  names.push_back(
+      &entry.Transform().Find("Name")->GameObject().RequireComponent<engine::TextMesh>());
 
   std::optional<fs::path> file = game.engine.Resources().Resolve("fonts/Hud.ttf");
   ASSERT_TRUE(file) << "no HUD font: build first";
@@ -117,16 +134,22 @@ struct Shot {
 };
 
 Shot Screenshot(const testing::TempDir& sandbox, const std::string& name, int width, int height,
-                int frames, const std::string& script) {
+                int frames, const std::string& script,
+                const std::vector<std::string>& settings = {}) {
   fs::path folder = sandbox.Path() / name;
   fs::create_directories(folder);
   fs::path shot = folder / "shot.png", lines = folder / "script.txt";
   testing::WriteFile(lines, script);
-  testing::Finished run = testing::RunWhirlix(
-      folder / "run", {"--render-offscreen", "--frames", std::to_string(frames), "--window",
-                       std::to_string(width) + "x" + std::to_string(height), "--data-dir",
-                       (folder / "data").string(), "--script", lines.string(), "--set",
-                       "social.delay_ms=0", "--screenshot", shot.string()});
+  std::vector<std::string> arguments = {
+      "--render-offscreen", "--frames", std::to_string(frames), "--window",
+      std::to_string(width) + "x" + std::to_string(height), "--data-dir",
+      (folder / "data").string(), "--script", lines.string(), "--set",
+      "social.delay_ms=0", "--screenshot", shot.string()};
+  for (const std::string& setting : settings) {
+    arguments.push_back("--set");
+    arguments.push_back(setting);
+  }
+  testing::Finished run = testing::RunWhirlix(folder / "run", arguments);
   Shot result;
   if (run.exitCode == 1 && run.errors.find("--render-offscreen") != std::string::npos) {
     result.skipped = "no OpenGL here: " + run.errors;
@@ -146,8 +169,12 @@ Shot Screenshot(const testing::TempDir& sandbox, const std::string& name, int wi
   return result;
 }
 
-bool White(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
-bool Orange(const unsigned char* p) { return p[0] > 150 && p[1] > 50 && p[1] < 160 && p[2] < 60; }
+bool White(const unsigned char* p) {
+  return p[0] > 200 && p[1] > 200 && p[2] > 200;
+}
+bool Orange(const unsigned char* p) {
+  return p[0] > 150 && p[1] > 50 && p[1] < 160 && p[2] < 60;
+}
 
 TEST(LayoutPlay, ALongNicknameStaysInsideItsPill) {
   testing::TempDir sandbox;
@@ -169,8 +196,10 @@ TEST(LayoutPlay, ALongNicknameStaysInsideItsPill) {
       if (!White(shot.At(x, y))) continue;
       bool inPill = x > pillLeft && x < pillRight;
       bool cameraIcon = x > shot.width / 2 + 5.2f * pixelsPerUnit;
-      if (inPill) ++inside;
-      else if (!cameraIcon) ++outside;
+      if (inPill)
+        ++inside;
+      else if (!cameraIcon)
+        ++outside;
     }
   }
   EXPECT_GT(inside, 200) << "no name in the pill";
@@ -185,13 +214,15 @@ TEST(LayoutPlay, APortraitScreenHasItsTopBarAtTheTopAndTheLeaderboardClearsTheBa
   // The name's white letters within the top tenth of the screen.
   int topInk = 0;
   for (int y = 0; y < portrait.height / 10; ++y) {
-    for (int x = portrait.width / 4; x < 3 * portrait.width / 4; ++x) topInk += White(portrait.At(x, y));
+    for (int x = portrait.width / 4; x < 3 * portrait.width / 4; ++x)
+      topInk += White(portrait.At(x, y));
   }
   EXPECT_GT(topInk, 300) << "no top bar at the top of a portrait screen";
 
   // At 1280 x 720 the leaderboard's BACK button, face and darker edge, ends above the banner,
   // with a row of the card between them.
-  Shot board = Screenshot(sandbox, "leaderboard", 1280, 720, 160, "100 tap /Ui/Menu/LeaderboardOpen\n");
+  Shot board = Screenshot(sandbox, "leaderboard", 1280, 720, 160,
+                          "100 tap /Ui/Menu/LeaderboardOpen\n", {"ads.enabled=true"});
   ASSERT_FALSE(board.rgba.empty());
   const int x = board.width / 2 + 60;  // beside the letters
   int lowestOrange = -1, bannerTop = board.height;
@@ -199,7 +230,8 @@ TEST(LayoutPlay, APortraitScreenHasItsTopBarAtTheTopAndTheLeaderboardClearsTheBa
     const unsigned char* p = board.At(x, y);
     if (Orange(p)) lowestOrange = y;
     // The banner: the light grey band at the bottom.
-    if (bannerTop == board.height && p[0] > 225 && p[1] > 225 && p[2] > 225 && y > board.height / 2) {
+    if (bannerTop == board.height && p[0] > 225 && p[1] > 225 && p[2] > 225 &&
+        y > board.height / 2) {
       bannerTop = y;
     }
   }

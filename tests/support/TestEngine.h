@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -47,6 +48,11 @@ class StepPlatform final : public engine::Platform {
  private:
   float duration;
 };
+
+// The setting that turns on the desktop's stand-in adverts, which players do not see (no
+// advert network serves a desktop or a browser): for the tests of the adverts and of what lies
+// under the banner. `--set ads.enabled=true` on the command line.
+inline const std::pair<std::string, std::string> StandInAdverts{"ads.enabled", "true"};
 
 class TestEngine {
  public:

@@ -191,11 +191,12 @@ describe('links', () => {
     const asked = [];
     page.on('request', (request) => asked.push(request.url()));
     const query = GameQuery({
-      args: [...HeadlessArgs, '--set', 'social.delay_ms=0', '--set', 'popUpRate.StoreURL=javascript:alert(1)'],
+      args: [...HeadlessArgs, '--set', 'ads.enabled=true', '--set', 'social.delay_ms=0',
+        '--set', 'popUpRate.StoreURL=javascript:alert(1)'],
       script: '5 dump /data/prefs.json\n',
     });
     const menu = await OpenMenu(page, `${session.server.url}?${query}`);
-    assert.equal(menu.ads.enabled, true, '--set ads.enabled=false was not taken');
+    assert.equal(menu.ads.enabled, false, '--set ads.enabled=true was not taken: players see no stand-in advert');
     assert.notEqual(menu.gamesService.delayMs, 0, '--set social.delay_ms=0 was not taken');
     assert.ok(!asked.some((url) => url.startsWith('data:')), 'the script was not fetched');
     assert.equal(await page.evaluate(() => window.whirlix.FS.analyzePath('/tmp/script.txt').exists), false);

@@ -95,9 +95,9 @@ const Devices = [
   { device: 'mouse', viewport: Desktop },
 ];
 
-// The nickname's length in the game (ButtonSettingsName), which the field's maxlength follows.
+// The nickname's length in the game (UserData), which the field's maxlength follows.
 const NickNameLength = Number(/NickNameLength = (\d+);/.exec(
-  readFileSync(path.join(Root, 'game/settings/ButtonSettingsName.h'), 'utf8'))[1]);
+  readFileSync(path.join(Root, 'game/profile/UserData.h'), 'utf8'))[1]);
 
 for (const { device, viewport } of Devices) {
   test(`by ${device}: typed, finished with Enter, cancelled with Escape, finished by losing the focus or a tap elsewhere`, async () => {

@@ -52,10 +52,12 @@ describe('the page', () => {
   test("the URL's options and script reach the game", async () => {
     const page = await session.browser.newPage();
     const script = '5 dump /tmp/early.json\n';
-    await page.goto(GameUrl(session.server.url, { args: [...HeadlessArgs, '--set', 'social.delay_ms=0'], script }));
+    // The stand-in adverts, off by default, turned on from the address.
+    const args = [...HeadlessArgs, '--set', 'ads.enabled=true', '--set', 'social.delay_ms=0'];
+    await page.goto(GameUrl(session.server.url, { args, script }));
     await WaitForGame(page);
     const menu = await WaitForDump(page, (d) => d.ui.state === MenuState, 'the main menu');
-    assert.equal(menu.ads.enabled, false, '--set ads.enabled=false');
+    assert.equal(menu.ads.enabled, true, '--set ads.enabled=true');
     assert.equal(menu.gamesService.delayMs, 0, '--set social.delay_ms=0');
     const early = JSON.parse(await ReadGameFile(page, '/tmp/early.json'));
     assert.equal(early.frame, 6, 'the script dumped after frame 5');

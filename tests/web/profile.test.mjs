@@ -1,6 +1,7 @@
 // The profile in the browser's storage: a finished run's tries, best score and coins are there
 // after the page is loaded again, and a page the player switches away from has saved what the
-// run so far counted, even if the browser then kills it without warning.
+// run so far counted, even if the browser then kills it without warning; so has a page where a
+// switch was changed and a coin taken behind the menu.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Dump, GameUrl, MenuState, SiteAndBrowser, WaitForDump, WaitForGame } from './lib/harness.mjs';
@@ -83,6 +84,30 @@ test('leaving the page saves what changed since the last save', async () => {
   await page.goto(`${session.server.url}manifest.webmanifest`);
   const { page: next, menu } = await OpenMenu(context);
   assert.equal(menu.profile.Tries, running.profile.Tries, 'the try counted before leaving was saved');
+  await next.close();
+  await context.close();
+});
+
+test('a switch and a coin the autopilot takes behind the menu are kept when the tab is killed', async () => {
+  // Nothing hides the page and no run ends: the switch and the coin must be saved as they
+  // change. Music off on the settings page, back to the menu; the autopilot's first coin comes
+  // about seven seconds in.
+  const context = await session.browser.createBrowserContext();
+  const page = await context.newPage();
+  const script = '80 tap /Ui/Menu/SettingsOpen\n120 tap /Ui/Settings/Page1/Music\n160 tap /Ui/Settings/Back\n';
+  await page.goto(GameUrl(session.server.url, { script }));
+  await WaitForGame(page);
+  const changed = await WaitForDump(page, (d) => d.profile.Music === false && d.profile.Coins >= 1,
+                                    'the music off and a coin taken');
+  // What was saved so far reaches the browser's database; then the renderer dies at once,
+  // without pagehide or unload.
+  assert.equal(await page.evaluate(() => window.whirlix.flushData()), true);
+  const devtools = await page.createCDPSession();
+  devtools.send('Page.crash').catch(() => {});
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const { page: next, menu } = await OpenMenu(context);
+  assert.equal(menu.profile.Music, false, 'the music came back on');
+  assert.ok(menu.profile.Coins >= changed.profile.Coins, `coins ${changed.profile.Coins} -> ${menu.profile.Coins}`);
   await next.close();
   await context.close();
 });

@@ -61,7 +61,7 @@ mergeInto(LibraryManager.library, {
     field.setAttribute('spellcheck', 'false');
     field.setAttribute('enterkeyhint', 'done');
     field.setAttribute('inputmode', 'text');
-    // The nickname's length (ButtonSettingsName::NickNameLength, in characters; the browser counts
+    // The nickname's length (UserData::NickNameLength, in characters; the browser counts
     // UTF-16 units, so a name of emoji stops at half as many).
     field.maxLength = 10;
     // 16 px: a smaller font makes iOS zoom the page in on focus.

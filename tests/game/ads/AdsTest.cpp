@@ -62,7 +62,7 @@ bool AudioPaused(testing::TestEngine& game) {
 }
 
 TEST(Ads, OneSingletonOnItsOwnObjectLivesThroughSceneLoads) {
-  testing::TestEngine game;
+  testing::TestEngine game({}, {testing::StandInAdverts});
   Ads& first = Ads::Instance(game.engine);
   EXPECT_EQ(&Ads::Instance(game.engine), &first);
   game.engine.LoadSceneNow("Splash");  // the splash controller asks for it too
@@ -93,7 +93,7 @@ TEST(Ads, ProvidersAreAskedInTurnFromTheCurrentOneAndTheIndexWraps) {
       {{false, false, false}, 0, {1, 1, 1}},  // one round, then it gives up
   };
   for (const Case& c : cases) {
-    testing::TestEngine game;
+    testing::TestEngine game({}, {testing::StandInAdverts});
     Ads& ads = Ads::Instance(game.engine);
     std::vector<Provider*> providers;
     for (bool serves : c.serving) {
@@ -122,7 +122,7 @@ TEST(Ads, ProvidersAreAskedInTurnFromTheCurrentOneAndTheIndexWraps) {
 }
 
 TEST(Ads, TheBannerIsAskedForOnceWhileItShowsAndHidingKeepsTheOnlyProviderFirst) {
-  testing::TestEngine game;
+  testing::TestEngine game({}, {testing::StandInAdverts});
   Ads& ads = Ads::Instance(game.engine);
   DesktopAdverts& bridge = DesktopAdverts::Of(game.engine);
   unsigned long long before = bridge.BannerRequests();
@@ -157,8 +157,8 @@ TEST(Ads, WithNoInterstitialReadyNothingIsShownAndNothingPaused) {
                {Before::LoadFailed, "failed to load"},
                {Before::OneShownAlready, "the one loaded was shown"}};
   for (const Case& c : cases) {
-    std::vector<std::pair<std::string, std::string>> settings;
-    if (c.before == Before::LoadFailed) settings = {{"ads.fail", "1"}};
+    std::vector<std::pair<std::string, std::string>> settings = {testing::StandInAdverts};
+    if (c.before == Before::LoadFailed) settings.emplace_back("ads.fail", "1");
     testing::TestEngine game({}, settings);
     Ads& ads = Ads::Instance(game.engine);
     DesktopAdverts& bridge = DesktopAdverts::Of(game.engine);
@@ -182,7 +182,7 @@ TEST(Ads, WithNoInterstitialReadyNothingIsShownAndNothingPaused) {
 }
 
 TEST(Ads, AShownInterstitialPausesTheGamesAudioUntilTheBridgeReportsItClosed) {
-  testing::TestEngine game;
+  testing::TestEngine game({}, {testing::StandInAdverts});
   Ads& ads = Ads::Instance(game.engine);
   DesktopAdverts& bridge = DesktopAdverts::Of(game.engine);
   ads.CacheInterstitial();
@@ -205,7 +205,7 @@ TEST(Ads, AShownInterstitialPausesTheGamesAudioUntilTheBridgeReportsItClosed) {
 }
 
 TEST(Ads, TwoLoadsBeforeOneIsReadyDoubleTheSubscription) {
-  testing::TestEngine game;
+  testing::TestEngine game({}, {testing::StandInAdverts});
   Ads& ads = Ads::Instance(game.engine);
   DesktopAdverts& bridge = DesktopAdverts::Of(game.engine);
   ads.CacheInterstitial();
@@ -226,38 +226,44 @@ TEST(Ads, TwoLoadsBeforeOneIsReadyDoubleTheSubscription) {
   EXPECT_FALSE(AudioPaused(game));
 }
 
-TEST(Ads, TheConfigurationCanTurnEveryAdvertOffThroughTheSwitch) {
-  testing::TestEngine game({}, {{"ads.enabled", "false"}});
-  Ads& ads = Ads::Instance(game.engine);
-  DesktopAdverts& bridge = DesktopAdverts::Of(game.engine);
-  EXPECT_FALSE(ads.Enabled());
-  ads.ShowBottomBanner();
-  ads.CacheInterstitial();
-  game.RunFrames(LoadFrames);
-  ads.ShowInterstitial();
-  EXPECT_FALSE(ads.IsBannerVisible());
-  EXPECT_EQ(bridge.BannerRequests(), 0u);
-  EXPECT_EQ(bridge.Subscriptions(), 0u);
-  EXPECT_FALSE(bridge.IsInterstitialReady());
-  EXPECT_FALSE(bridge.IsInterstitialShowing());
-  EXPECT_FALSE(AudioPaused(game));
-  EXPECT_TRUE(ads.engine::Component::Enabled()) << "the component itself still runs";
+TEST(Ads, TheConfigurationCanTurnEveryAdvertOffThroughTheSwitchAndPlayersSeeNoneByDefault) {
+  // No advert network serves a desktop or a browser: unless asked for, no stand-in shows.
+  const std::vector<std::vector<std::pair<std::string, std::string>>> settings = {
+      {{"ads.enabled", "false"}}, {}};
+  for (const auto& setting : settings) {
+    SCOPED_TRACE(setting.empty() ? "by default" : "ads.enabled=false");
+    testing::TestEngine game({}, setting);
+    Ads& ads = Ads::Instance(game.engine);
+    DesktopAdverts& bridge = DesktopAdverts::Of(game.engine);
+    EXPECT_FALSE(ads.Enabled());
+    ads.ShowBottomBanner();
+    ads.CacheInterstitial();
+    game.RunFrames(LoadFrames);
+    ads.ShowInterstitial();
+    EXPECT_FALSE(ads.IsBannerVisible());
+    EXPECT_EQ(bridge.BannerRequests(), 0u);
+    EXPECT_EQ(bridge.Subscriptions(), 0u);
+    EXPECT_FALSE(bridge.IsInterstitialReady());
+    EXPECT_FALSE(bridge.IsInterstitialShowing());
+    EXPECT_FALSE(AudioPaused(game));
+    EXPECT_TRUE(ads.engine::Component::Enabled()) << "the component itself still runs";
 
-  // Switched on again: a fresh provider list with a new AdMob provider.
-  ads.SetEnabled(true);
-  EXPECT_TRUE(ads.Enabled());
-  ASSERT_EQ(ads.Providers().size(), 1u);
-  int admobs = 0;
-  for (const auto& component : ads.GameObject().Components()) {
-    admobs += dynamic_cast<AdsAdmob*>(component.get()) != nullptr;
+    // Switched on again: a fresh provider list with a new AdMob provider.
+    ads.SetEnabled(true);
+    EXPECT_TRUE(ads.Enabled());
+    ASSERT_EQ(ads.Providers().size(), 1u);
+    int admobs = 0;
+    for (const auto& component : ads.GameObject().Components()) {
+      admobs += dynamic_cast<AdsAdmob*>(component.get()) != nullptr;
+    }
+    EXPECT_EQ(admobs, 2);
+    ads.ShowBottomBanner();
+    EXPECT_EQ(bridge.BannerRequests(), 1u);
+    EXPECT_TRUE(ads.IsBannerVisible());
+    ads.SetEnabled(false);
+    EXPECT_FALSE(ads.IsBannerVisible());
+    EXPECT_TRUE(bridge.BannerNames().empty()) << "switched off, the banner goes";
   }
-  EXPECT_EQ(admobs, 2);
-  ads.ShowBottomBanner();
-  EXPECT_EQ(bridge.BannerRequests(), 1u);
-  EXPECT_TRUE(ads.IsBannerVisible());
-  ads.SetEnabled(false);
-  EXPECT_FALSE(ads.IsBannerVisible());
-  EXPECT_TRUE(bridge.BannerNames().empty()) << "switched off, the banner goes";
 }
 
 TEST(Advertising, InitKeepsTheRootAndCopiesTheComponentsFlag) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -143,6 +145,14 @@ TEST(DesktopAdverts, TheCoverTakesEveryTapUntilItsCloseControlIsTapped) {
   TapCounter& control = GameControl(game);
   Heard heard;
   DesktopAdverts& bridge = ShowCover(game, heard);
+  // A plain card: the player reads "Advertisement" and the close mark, never the ad unit.
+  std::vector<std::string> texts;
+  for (const engine::TextMesh* text :
+       game.World().Find("/Adverts/Interstitial")->GetComponentsInChildren<engine::TextMesh>()) {
+    texts.push_back(text->Text());
+  }
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Advertisement", "\u00d7"}));
   game.RunFrames(11);  // to the end of frame 11
   EXPECT_EQ(control.taps, 0) << "the advert lies over the game";
   EXPECT_TRUE(bridge.IsInterstitialShowing()) << "a tap on the advert leaves it up";
@@ -283,7 +293,7 @@ TEST(DesktopAdverts, BannersGoWhereTheyAreAsked) {
   }
 
   // Asked for on the bridge: shown there once loaded, and kept through a scene load.
-  testing::TestEngine game;
+  testing::TestEngine game({}, {testing::StandInAdverts});
   DesktopAdverts& bridge = DesktopAdverts::Of(game.engine);
   bridge.ShowBannerRelative(Unit, AdSize::Banner, AdPosition::TopRight, 5, "top");
   bridge.ShowBannerRelative(Unit, AdSize::SmartBanner, AdPosition::BottomCenter, 0, "bottom");

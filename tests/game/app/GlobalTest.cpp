@@ -32,7 +32,7 @@ struct GameScene {
 };
 
 TEST(Global, StartUpBringsTheGameUp) {
-  GameScene scene;
+  GameScene scene("MainMenu", {testing::StandInAdverts});
   Global& root = scene.Root();
   EXPECT_TRUE(Global::Created());
   EXPECT_TRUE(root.GameObject().KeepsAcrossLoads());
@@ -205,7 +205,7 @@ TEST(Global, LoadLevelStopsEveryEffectAndLoadsAtTheEndOfTheFrame) {
 }
 
 TEST(HudSplashScreen, PreparesTheDeviceAndLoadsOnceTheDelayIsBelowZero) {
-  testing::TestEngine game;
+  testing::TestEngine game({}, {testing::StandInAdverts});
   // Frames of 1/16 s (exact in binary) reach exactly zero after sixteen frames.
   game.SetFrameDuration(0.0625f);
   game.engine.LoadSceneNow("Splash");

@@ -153,6 +153,11 @@ TEST(GarageStats, TheBarsStandClearOfTheCarAndTheControlInBothOrientations) {
   struct Case {
     int width, height;
   } cases[] = {{1280, 720}, {1080, 2340}};
+  // Asked before the scene is made: each answer comes from an engine of its own, whose end
+  // takes the settings store away from the scene's (the autopilot's coins are saved).
+  const int count = testing::CarScene::CarCount();
+  std::vector<std::string> names;
+  for (int idx = 0; idx < count; ++idx) names.push_back(testing::CarScene::CarName(idx));
   for (auto [width, height] : cases) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     testing::CarScene scene(0);
@@ -162,10 +167,10 @@ TEST(GarageStats, TheBarsStandClearOfTheCarAndTheControlInBothOrientations) {
     screens.Play("Hide Main Menu");
     scene.Row().Show();
     scene.game.RunFrames(GarageScene::ScreenMoveFrames);
-    for (int idx = 0, count = testing::CarScene::CarCount(); idx < count; ++idx) {
+    for (int idx = 0; idx < count; ++idx) {
       scene.Row().FocusCar(idx);
       scene.game.RunFrames(60);  // the camera eases onto the car
-      SCOPED_TRACE(testing::CarScene::CarName(idx));
+      SCOPED_TRACE(names[static_cast<std::size_t>(idx)]);
       ASSERT_EQ(Stats(scene.game).ShownCar(), idx);
       const engine::Camera& hud = HudCanvas::HudCamera(scene.game.World());
       engine::Transform& edge = *scene.game.Get("/Ui/Garage/Stats").Transform().Find("PanelEdge");

@@ -13,7 +13,7 @@ namespace {
 using testing::SettingsScene;
 
 TEST(ButtonPrivacyPoilcy, PageCoversTheHudWithoutBannerUntilClosed) {
-  SettingsScene scene;
+  SettingsScene scene({}, {testing::StandInAdverts});
   Ads& ads = Ads::Instance(scene.game.engine);
   auto& hudCamera = scene.Get<engine::Camera>("/Ui");
   engine::GameObject& page = scene.Object("/Canvas/PrivacyPolicy");
@@ -34,7 +34,7 @@ TEST(ButtonPrivacyPoilcy, PageCoversTheHudWithoutBannerUntilClosed) {
 }
 
 TEST(ButtonPrivacyPoilcy, CloseWithoutOpenStillBringsBannerAndHudBack) {
-  SettingsScene scene;
+  SettingsScene scene({}, {testing::StandInAdverts});
   Ads& ads = Ads::Instance(scene.game.engine);
   auto& hudCamera = scene.Get<engine::Camera>("/Ui");
   ads.HideBottomBanner();

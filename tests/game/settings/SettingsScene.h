@@ -38,9 +38,10 @@ class InputPlatform final : public engine::Platform {
 
 struct SettingsScene {
   // `dataDir`: a folder that outlives the scene, for a second run of the game over the same
-  // stored profile.
-  explicit SettingsScene(std::filesystem::path dataDir = {})
-      : game({TestData("game-settings")}, {}, std::move(dataDir)) {
+  // stored profile; `overrides` as --set gives them.
+  explicit SettingsScene(std::filesystem::path dataDir = {},
+                         std::vector<std::pair<std::string, std::string>> overrides = {})
+      : game({TestData("game-settings")}, std::move(overrides), std::move(dataDir)) {
     auto owned = std::make_unique<InputPlatform>();
     platform = owned.get();
     game.engine.SetPlatform(std::move(owned));
