@@ -90,12 +90,34 @@
   // ---- Downloads: each file read as a stream, so the bar moves while the bytes arrive. ----
   class DownloadError extends Error {}
 
+  // The release's list (release.json, written by the build): each file's size as the game reads
+  // it. The stream gives those bytes whatever the host compresses, so the bar counts them against
+  // these sizes; a compressed response's Content-Length is what was sent, not what arrives.
+  // Fetched beside the downloads; without it, a length that is not of compressed bytes serves.
+  let knownSizes = null;
+  let sizesAsked = false;
+  function FetchSizes() {
+    if (sizesAsked) return;
+    sizesAsked = true;
+    fetch('release.json')
+      .then((response) => (response.ok ? response.json() : null))
+      .then((release) => {
+        knownSizes = (release && release.files) || null;
+        if (downloads.size) ReportDownloads();
+      })
+      .catch(() => { sizesAsked = false; });  // a TRY AGAIN asks again
+  }
+
   const downloads = new Map(); // name -> { loaded, total }
+  // Each file's download, kept across a TRY AGAIN: only what failed is fetched again, and one
+  // still under way is waited for rather than started twice.
+  const downloaded = new Map(); // name -> promise of its ArrayBuffer
   function ReportDownloads() {
     let loaded = 0, total = 0;
-    for (const d of downloads.values()) {
-      loaded += d.loaded;
-      total += d.total || d.loaded;
+    for (const [name, d] of downloads) {
+      const size = knownSizes && knownSizes[name] ? knownSizes[name].size : d.total;
+      loaded += Math.min(d.loaded, size || d.loaded);
+      total += size || d.loaded;
     }
     const megabytes = (n) => (n / 1048576).toFixed(1);
     // The bytes are 95 % of the bar; starting the game is the rest.
@@ -103,7 +125,26 @@
                  `Downloading… ${megabytes(loaded)} of ${megabytes(total)} MB`);
   }
 
-  async function Download(name) {
+  // A download cut off part way (the connection dropped, the server went away) fails in the
+  // stream's reads, not in the fetch.
+  function CutOff(name, entry) {
+    const megabytes = (n) => (n / 1048576).toFixed(1);
+    const size = knownSizes && knownSizes[name] ? knownSizes[name].size : entry.total;
+    const part = size ? ` after ${megabytes(entry.loaded)} of ${megabytes(size)} MB` : '';
+    return new DownloadError(`${name} was cut off${part}: the connection dropped.`);
+  }
+
+  function Download(name) {
+    if (!downloaded.has(name)) {
+      downloaded.set(name, DownloadOnce(name).catch((error) => {
+        downloaded.delete(name);
+        throw error;
+      }));
+    }
+    return downloaded.get(name);
+  }
+
+  async function DownloadOnce(name) {
     let response;
     try {
       response = await fetch(name);
@@ -111,42 +152,59 @@
       throw new DownloadError(`${name} could not be fetched: the connection seems to be down.`);
     }
     if (!response.ok) throw new DownloadError(`${name}: the server answered ${response.status}.`);
-    // A compressed response counts its compressed length, but the stream gives the unpacked
-    // bytes; the count then runs past the length and the bar simply stays full.
-    const entry = { loaded: 0, total: Number(response.headers.get('Content-Length')) || 0 };
+    // A compressed response's length counts the bytes sent, not those the stream gives.
+    const compressed = !!response.headers.get('Content-Encoding');
+    const entry = { loaded: 0, total: compressed ? 0 : Number(response.headers.get('Content-Length')) || 0 };
     downloads.set(name, entry);
-    if (!response.body) {
-      const whole = await response.arrayBuffer();
-      entry.loaded = whole.byteLength;
-      ReportDownloads();
-      return whole;
+    let bytes;
+    try {
+      bytes = response.body ? await ReadAll(response.body, entry) : new Uint8Array(await response.arrayBuffer());
+    } catch {
+      throw CutOff(name, entry);
     }
-    const reader = response.body.getReader();
+    entry.loaded = bytes.byteLength;
+    ReportDownloads();
+    return bytes.buffer;
+  }
+
+  async function ReadAll(body, entry) {
+    const reader = body.getReader();
     const chunks = [];
+    let length = 0;
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
       chunks.push(value);
-      entry.loaded += value.byteLength;
+      length += value.byteLength;
+      entry.loaded = length;
       ReportDownloads();
     }
-    const bytes = new Uint8Array(entry.loaded);
+    const bytes = new Uint8Array(length);
     let at = 0;
     for (const chunk of chunks) {
       bytes.set(chunk, at);
       at += chunk.byteLength;
     }
-    return bytes.buffer;
+    return bytes;
   }
 
+  // The program's script, added once; one that failed is taken away, and a TRY AGAIN adds it
+  // again (one still loading is waited for).
+  let scriptLoading = null;
   function LoadScript(src) {
-    return new Promise((resolve, reject) => {
+    if (scriptLoading) return scriptLoading;
+    scriptLoading = new Promise((resolve, reject) => {
       const tag = document.createElement('script');
       tag.src = src;
       tag.onload = resolve;
-      tag.onerror = () => reject(new DownloadError(`${src} could not be loaded.`));
+      tag.onerror = () => {
+        tag.remove();
+        scriptLoading = null;
+        reject(new DownloadError(`${src} could not be loaded.`));
+      };
       document.head.appendChild(tag);
     });
+    return scriptLoading;
   }
 
   // The development page's script: from this site or a data: URL only.
@@ -182,12 +240,16 @@
     canvas.height = Math.max(1, Math.round(canvas.clientHeight * ratio));
   }
 
+  // The game's first frame is its splash, with its own title: the card goes at once rather
+  // than fading over it, so one loading screen hands over to the other.
   function OnRunning() {
     SetState('running');
     ShowProgress(1, '');
+    loading.hidden = true;
     canvas.focus();
-    loading.classList.add('gone');
-    setTimeout(() => { loading.hidden = true; }, 400);
+    // Only now: the worker's first copy of the release then comes from the browser's HTTP cache
+    // (revalidated), instead of downloading the game a second time beside the page's downloads.
+    RegisterServiceWorker();
   }
 
   // The music comes as Opus beside the program (0.4 MB, against 2.7 MB as the WAV the game
@@ -206,6 +268,7 @@
 
   async function Start() {
     SetState('loading');
+    FetchSizes();
     const music = DecodeMusic();
     const scriptUrl = Dev ? new URLSearchParams(location.search).get('script') : null;
     const [wasm, data, script] = await Promise.all([
@@ -302,7 +365,7 @@
     document.addEventListener('dblclick', block);
   }
 
-  // ---- The service worker: caches the site so that the game starts offline next time. ----
+  // ---- The service worker: keeps the release so that the game starts offline next time. ----
   function RegisterServiceWorker() {
     const local = ['localhost', '127.0.0.1', '[::1]'].includes(location.hostname);
     if (!('serviceWorker' in navigator) || !(location.protocol === 'https:' || local)) return;
@@ -329,13 +392,22 @@
     return;
   }
   RequestFullscreenOnFirstTouch();
-  RegisterServiceWorker();
-  WithTheGame(() => Start().catch((error) => {
-    if (error instanceof DownloadError) {
-      ShowProblem('Whirlix could not be loaded',
-                  `Check the connection and try again. (${error.message})`, true);
-    } else {
-      ShowProblem('Whirlix could not start', `${error && error.message ? error.message : error}`, true);
-    }
-  }));
+  // A failed download's TRY AGAIN fetches what is missing again (what came stays); anything
+  // else reloads the page.
+  function StartOrSayWhy() {
+    Start().catch((error) => {
+      if (error instanceof DownloadError) {
+        ShowProblem('Whirlix could not be loaded',
+                    `Check the connection and try again. (${error.message})`, true);
+        document.getElementById('retry').onclick = () => {
+          HideProblem();
+          StartOrSayWhy();
+        };
+      } else {
+        ShowProblem('Whirlix could not start', `${error && error.message ? error.message : error}`, true);
+      }
+    });
+  }
+
+  WithTheGame(StartOrSayWhy);
 })();

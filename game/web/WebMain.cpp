@@ -9,7 +9,8 @@
 //
 // For the page and its tests: whirlix_dump() answers the state dump (--dump-state's JSON) as it
 // is now, whirlix_frame() the number of frames run, whirlix_tap_point(path) where a finger or
-// the mouse taps the object at that path.
+// the mouse taps the object at that path, whirlix_save_profile() saves the profile now (the page
+// calls it when the player leaves, before the data is written to IndexedDB).
 
 // Only the browser's build compiles this program; a native build that globs it in gets nothing.
 #if defined(__EMSCRIPTEN__)
@@ -31,6 +32,8 @@
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/storage/FileOps.h"
 #include "game/app/GameSetup.h"
+#include "game/app/Global.h"
+#include "game/profile/UserData.h"
 
 namespace whirlix {
 namespace {
@@ -165,6 +168,24 @@ WHIRLIX_WEB_EXPORT const char* whirlix_tap_point(const char* path) {
       taps && object ? taps->TapPointOf(engine, *object) : std::nullopt;
   game->dump = point ? nlohmann::json::array({point->x, point->y}).dump() : "null";
   return game->dump.c_str();
+}
+
+// The profile's save, as on a pause or a quit: the page's pagehide and beforeunload come while the
+// game still runs (a page may be left without being hidden first, and a hidden page's save is
+// older than what changed after it). The save's folder sync starts the write to IndexedDB.
+WHIRLIX_WEB_EXPORT void whirlix_save_profile() {
+  using whirlix::game;
+  if (!game || !game->engine || game->ended) return;
+  engine::GameObject* object = game->engine->World().Find("Global");
+  whirlix::Global* global = object ? object->GetComponent<whirlix::Global>() : nullptr;
+  whirlix::UserData* profile = global ? global->UserData() : nullptr;
+  if (!profile) return;
+  try {
+    profile->SaveAll();
+  } catch (const std::exception& failure) {
+    engine::Log::Error("app",
+                       std::string("the profile could not be saved on leaving: ") + failure.what());
+  }
 }
 
 }  // extern "C"

@@ -262,7 +262,8 @@ describe('the service worker', () => {
       const names = Object.keys(kept);
       assert.ok(!names.includes('whirlix-v1-shell'), `the old cache is gone (${names})`);
       const site = ['', 'index.html', 'style.css', 'main.js', 'manifest.webmanifest', 'icons/whirlix-192.png',
-                    'icons/whirlix-512.png', 'whirlix.js', 'whirlix.wasm', 'whirlix.data', 'music/Music.opus']
+                    'icons/whirlix-512.png', 'icons/whirlix-maskable-192.png', 'icons/whirlix-maskable-512.png',
+                    'whirlix.js', 'whirlix.wasm', 'whirlix.data', 'music/Music.opus', 'release.json']
         .map((file) => server.url + file);
       for (const [name, urls] of Object.entries(kept)) {
         for (const url of urls) assert.ok(site.includes(url), `${name} keeps only the site's files, not ${url}`);

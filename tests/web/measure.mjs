@@ -1,5 +1,5 @@
 // Figures of the web build for docs/web.md, beside the native program's on the same machine:
-//   - the download: whirlix.wasm, whirlix.data and whirlix.js, raw and gzipped (level 9);
+//   - the download: whirlix.wasm, whirlix.data and whirlix.js, raw, as sent (Brotli) and gzipped (level 9);
 //   - the start: page opened -> first frame, and -> the dump's first "Show Main Menu", on a first
 //     visit (nothing cached) and on a second one (the service worker's copy);
 //   - a frame at 1280 x 720 and at 1080 x 2340: wall time over the frame counter, in the headless
@@ -28,7 +28,9 @@ function DownloadSizes() {
     if (!existsSync(file)) continue;
     const raw = statSync(file).size;
     const gz = gzipSync(readFileSync(file), { level: 9 }).length;
-    rows.push(`| ${name} | ${Megabytes(raw)} | ${Megabytes(gz)} |`);
+    // As sent: the site's Brotli copy where the build made one (release.json), else the file.
+    const br = existsSync(`${file}.br`) ? statSync(`${file}.br`).size : raw;
+    rows.push(`| ${name} | ${Megabytes(raw)} | ${Megabytes(br)} | ${Megabytes(gz)} |`);
   }
   return rows;
 }
@@ -70,7 +72,7 @@ function NativeFrame([width, height]) {
 const server = await StartServer();
 const browser = await LaunchBrowser(UnlimitedFrames);
 try {
-  console.log('| file | raw | gzip -9 |\n|---|---|---|');
+  console.log('| file | raw | Brotli (sent) | gzip -9 |\n|---|---|---|---|');
   console.log(DownloadSizes().join('\n'));
   console.log('\n| start (player\'s page, no options) | first frame | "Show Main Menu" |\n|---|---|---|');
   for (const t of await StartTimes(browser, server.url)) {

@@ -3,6 +3,7 @@
 // fails, describes an installable app, and starts again with no connection after one visit.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { DecodePng } from './lib/png.mjs';
 import { Dump, GameUrl, HeadlessArgs, LaunchBrowser, MenuState, ReadGameFile, SiteAndBrowser, StartServer, WaitForDump, WaitForGame } from './lib/harness.mjs';
 
 const Phone = { width: 412, height: 892, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
@@ -105,6 +106,33 @@ describe('the page', () => {
         return [view.getUint32(16), view.getUint32(20)];
       }, new URL(icon.src, session.server.url).href);
       assert.deepEqual(header, [size, size], `${icon.src} is ${size} x ${size}`);
+    }
+    // A home screen cuts a maskable icon to its own shape: opaque to the corners, and everything
+    // but the background inside the centred circle of 80 % of the width that always shows.
+    for (const size of [192, 512]) {
+      const icon = manifest.icons.find((i) => i.purpose === 'maskable' && i.sizes === `${size}x${size}`);
+      assert.ok(icon, `a maskable icon of ${size} pixels`);
+      const bytes = await page.evaluate(async (src) => Array.from(new Uint8Array(await (await fetch(src)).arrayBuffer())),
+                                        new URL(icon.src, session.server.url).href);
+      const { width, height, rgba } = DecodePng(Buffer.from(bytes));
+      assert.deepEqual([width, height], [size, size], icon.src);
+      const background = Array.from(rgba.subarray(0, 4));
+      assert.equal(background[3], 255, `${icon.src}: the corner is opaque`);
+      assert.equal(manifest.background_color.toLowerCase(),
+                   `#${background.slice(0, 3).map((c) => c.toString(16).padStart(2, '0')).join('')}`,
+                   `${icon.src}: the background is the app's colour`);
+      let outside = 0, drawn = 0;
+      for (let y = 0; y < size; y++) {
+        for (let x = 0; x < size; x++) {
+          const at = (y * size + x) * 4;
+          const other = [0, 1, 2, 3].some((c) => rgba[at + c] !== background[c]);
+          if (!other) continue;
+          drawn++;
+          if (Math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) > 0.4 * size) outside++;
+        }
+      }
+      assert.equal(outside, 0, `${icon.src}: nothing drawn outside the safe zone`);
+      assert.ok(drawn > 0.3 * size * size, `${icon.src}: the platform fills the safe zone (${drawn} pixels)`);
     }
     await page.close();
   });

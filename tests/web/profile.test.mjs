@@ -1,7 +1,8 @@
 // The profile in the browser's storage: a finished run's tries, best score and coins are there
 // after the page is loaded again, and a page the player switches away from has saved what the
-// run so far counted, even if the browser then kills it without warning; so has a page where a
-// switch was changed and a coin taken behind the menu.
+// run so far counted, even if the browser then kills it without warning; so has a page left for
+// another address during a run, and one where a switch was changed and a coin taken behind the
+// menu.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Dump, GameUrl, MenuState, SiteAndBrowser, WaitForDump, WaitForGame } from './lib/harness.mjs';
@@ -68,6 +69,31 @@ test('switching to another tab saves the run so far; it survives the tab being k
   await new Promise((resolve) => setTimeout(resolve, 1000));
   const { page: next, menu } = await OpenMenu(context);
   assert.equal(menu.profile.Tries, running.profile.Tries, 'the try counted before hiding was saved');
+  await next.close();
+  await context.close();
+});
+
+test('leaving the page saves what changed since the last save', async () => {
+  // A run under way has counted its try, which the game saves only at the run's end, on a pause
+  // or on leaving. The page's pagehide (as on going to another address) must save it and start
+  // the write. Whether a write started while a page unloads ends is the browser's affair (a real
+  // navigation away kept the try in some runs and not in others), so the event is sent here, the
+  // write waited for, and the tab then killed without any other chance to save.
+  const context = await session.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(GameUrl(session.server.url, { script: PlayScript }));
+  await WaitForGame(page);
+  const running = await WaitForDump(page, (d) => d.profile.Tries === 1 && !d.car.crashed && d.ui.state !== MenuState,
+                                    'a run under way');
+  assert.equal(await page.evaluate(() => {
+    window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false }));
+    return window.whirlix.flushData();
+  }), true);
+  const devtools = await page.createCDPSession();
+  devtools.send('Page.crash').catch(() => {});
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const { page: next, menu } = await OpenMenu(context);
+  assert.equal(menu.profile.Tries, running.profile.Tries, 'the try counted before leaving was saved');
   await next.close();
   await context.close();
 });

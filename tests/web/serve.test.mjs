@@ -7,6 +7,8 @@ import { mkdtempSync, mkdirSync, rmSync, symlinkSync, writeFileSync } from 'node
 import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
+import { MakeRelease } from '../../tools/web/release.mjs';
 import { Serve } from '../../tools/web/serve.mjs';
 
 let top, server, port;
@@ -81,4 +83,59 @@ test('a HEAD shows the validators, and a known ETag gets 304', async () => {
   assert.equal(again.status, 304);
   assert.equal((await Get('/nothing.wasm')).status, 404);
   assert.equal((await Get('/whirlix.wasm', {}, 'POST')).status, 405);
+});
+
+test('precompressed copies go to a browser that accepts them, with the headers to match', async () => {
+  const site = path.join(top, 'packed');
+  mkdirSync(path.join(site, 'icons'), { recursive: true });
+  const program = Buffer.from('(function whirlix() { return 42; });\n'.repeat(2000));
+  writeFileSync(path.join(site, 'whirlix.js'), program);
+  writeFileSync(path.join(site, 'icons/whirlix-192.png'), 'not worth compressing');
+  const release = await MakeRelease(site);
+  assert.ok(release.files['whirlix.js'].br < program.length / 10, 'the Brotli copy is made');
+  assert.equal(release.files['whirlix.js'].size, program.length);
+  assert.equal(release.files['icons/whirlix-192.png'].br, undefined, 'a PNG is sent as it is');
+  const packedServer = await Serve(site, 0);
+  const GetBytes = (file, accept) => new Promise((resolve, reject) => {
+    const headers = accept === undefined ? {} : { 'Accept-Encoding': accept };
+    const req = request({ host: '127.0.0.1', port: packedServer.address().port, path: file, headers }, (res) => {
+      const chunks = [];
+      res.on('data', (chunk) => chunks.push(chunk));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+  try {
+    const cases = [
+      { accept: 'gzip, deflate, br', encoding: 'br', unpack: brotliDecompressSync },
+      { accept: 'gzip', encoding: 'gzip', unpack: gunzipSync },
+      { accept: 'br;q=0, gzip;q=1', encoding: 'gzip', unpack: gunzipSync },
+      { accept: 'identity', encoding: undefined, unpack: (b) => b },
+      { accept: undefined, encoding: undefined, unpack: (b) => b },
+    ];
+    const etags = new Set();
+    for (const { accept, encoding, unpack } of cases) {
+      const response = await GetBytes('/whirlix.js', accept);
+      assert.equal(response.status, 200, accept);
+      assert.equal(response.headers['content-encoding'], encoding, `${accept}: the encoding`);
+      assert.equal(response.headers.vary, 'Accept-Encoding', `${accept}: Vary`);
+      assert.equal(response.headers['content-type'], 'text/javascript; charset=utf-8', `${accept}: the type`);
+      assert.equal(Number(response.headers['content-length']), response.body.length, `${accept}: the length sent`);
+      assert.ok(unpack(response.body).equals(program), `${accept}: the program's bytes`);
+      etags.add(response.headers.etag);
+    }
+    assert.equal(etags.size, 3, 'each encoding has its own ETag');
+    const icon = await GetBytes('/icons/whirlix-192.png', 'br, gzip');
+    assert.equal(icon.headers['content-encoding'], undefined);
+    assert.equal(icon.headers.vary, undefined);
+    // The release names the files as they are, and its name changes with any of them.
+    const first = release.release;
+    writeFileSync(path.join(site, 'icons/whirlix-192.png'), 'another icon');
+    const second = await MakeRelease(site);
+    assert.notEqual(second.release, first);
+    assert.equal(second.files['whirlix.js.br'], undefined, 'the compressed copies are not files of the release');
+  } finally {
+    packedServer.close();
+  }
 });

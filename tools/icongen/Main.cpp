@@ -1,5 +1,6 @@
 // whirlix_icongen: draws the game's icon, the spinning platform seen from above with the car
-// on its road, at the sizes desktops and the web page ask for, into <out>/icons/whirlix-<N>.png.
+// on its road, at the sizes desktops and the web page ask for, into <out>/icons/whirlix-<N>.png,
+// and the maskable icons of the installed web game, <out>/icons/whirlix-maskable-<N>.png.
 //
 //   whirlix_icongen OUTPUT_ASSET_DIR
 
@@ -19,6 +20,12 @@ struct Rgba {
 };
 
 constexpr int Sizes[] = {16, 24, 32, 48, 64, 128, 192, 256, 512};
+// An Android home screen cuts a maskable icon to its own shape (a circle, a squircle, a rounded
+// square): only a centred circle of 80 % of the width is sure to show. Those icons are the navy
+// all over, the platform shrunk to fit inside that circle.
+constexpr int MaskableSizes[] = {192, 512};
+constexpr float MaskableScale = 0.76f;  // the car's outer corner at 0.62, the kerb at 0.745 < 0.8
+constexpr Rgba Navy = {0x17, 0x21, 0x3D, 0xFF};
 constexpr int Supersample = 4;  // samples per pixel along each axis, for smooth edges
 
 // The colour at a point of the icon, in units of the icon's half size (-1..1, y down), or a
@@ -43,7 +50,13 @@ Rgba Sample(float x, float y) {
   return {0xF2, 0xC2, 0x30, 0xFF};                   // the hub
 }
 
-std::vector<unsigned char> Draw(int size) {
+// The maskable icon's colour: the platform over the navy, which fills the square.
+Rgba SampleMaskable(float x, float y) {
+  const Rgba c = Sample(x / MaskableScale, y / MaskableScale);
+  return c.a == 0 ? Navy : c;
+}
+
+std::vector<unsigned char> Draw(int size, Rgba (*sample)(float, float)) {
   std::vector<unsigned char> pixels(static_cast<std::size_t>(size) * size * 4);
   for (int py = 0; py < size; ++py) {
     for (int px = 0; px < size; ++px) {
@@ -52,7 +65,7 @@ std::vector<unsigned char> Draw(int size) {
         for (int sx = 0; sx < Supersample; ++sx) {
           const float x = ((px + (sx + 0.5f) / Supersample) / size) * 2 - 1;
           const float y = ((py + (sy + 0.5f) / Supersample) / size) * 2 - 1;
-          const Rgba c = Sample(x, y);
+          const Rgba c = sample(x, y);
           const float a = c.a / 255.0f;
           sum[0] += c.r * a;
           sum[1] += c.g * a;
@@ -81,13 +94,18 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = std::filesystem::path(argv[1]) / "icons";
   std::error_code error;
   std::filesystem::create_directories(folder, error);
+  auto write = [&folder](const std::string& name, int size, Rgba (*sample)(float, float)) {
+    const std::vector<unsigned char> pixels = Draw(size, sample);
+    const std::string file = (folder / (name + std::to_string(size) + ".png")).string();
+    if (stbi_write_png(file.c_str(), size, size, 4, pixels.data(), size * 4)) return true;
+    std::fprintf(stderr, "whirlix_icongen: cannot write %s\n", file.c_str());
+    return false;
+  };
   for (int size : Sizes) {
-    const std::vector<unsigned char> pixels = Draw(size);
-    const std::string file = (folder / ("whirlix-" + std::to_string(size) + ".png")).string();
-    if (!stbi_write_png(file.c_str(), size, size, 4, pixels.data(), size * 4)) {
-      std::fprintf(stderr, "whirlix_icongen: cannot write %s\n", file.c_str());
-      return 1;
-    }
+    if (!write("whirlix-", size, Sample)) return 1;
+  }
+  for (int size : MaskableSizes) {
+    if (!write("whirlix-maskable-", size, SampleMaskable)) return 1;
   }
   return 0;
 }

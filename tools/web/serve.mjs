@@ -6,6 +6,8 @@
 // FOLDER defaults to build-web/site, PORT to 8080; PORT 0 takes any free port. Once listening it
 // prints one line, the address (http://127.0.0.1:PORT/), which scripts and tests read.
 // No dependencies beyond Node itself. Only GET and HEAD; paths that leave the folder are refused.
+// A file with a precompressed copy beside it (FILE.br, FILE.gz, made by tools/web/release.mjs)
+// is sent as that copy to a browser that accepts its encoding, Brotli first.
 import { createServer } from 'node:http';
 import { createReadStream } from 'node:fs';
 import { stat, realpath } from 'node:fs/promises';
@@ -60,6 +62,37 @@ export function ResolveInside(root, urlPath) {
   return file;
 }
 
+// The encodings a request accepts, from its Accept-Encoding ("gzip, deflate, br;q=1"): a name
+// with q=0 is refused.
+export function AcceptedEncodings(header) {
+  const accepted = new Set();
+  for (const part of String(header ?? '').split(',')) {
+    const [name, ...parameters] = part.trim().toLowerCase().split(';');
+    const q = parameters.map((p) => p.trim()).find((p) => p.startsWith('q='));
+    if (name && !(q && Number(q.slice(2)) === 0)) accepted.add(name);
+  }
+  return accepted;
+}
+
+// The copy of `file` to send: { file, info, encoding } for FILE.br or FILE.gz when the request
+// accepts it and it is there, else the file itself (encoding null).
+async function Precompressed(file, info, acceptHeader) {
+  const accepted = AcceptedEncodings(acceptHeader);
+  for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+    if (!accepted.has(encoding)) continue;
+    const packed = await stat(file + suffix).catch(() => null);
+    if (packed && packed.isFile()) return { file: file + suffix, info: packed, encoding };
+  }
+  return { file, info, encoding: null };
+}
+
+async function HasPrecompressed(file) {
+  for (const suffix of ['.br', '.gz']) {
+    if ((await stat(file + suffix).catch(() => null))?.isFile()) return true;
+  }
+  return false;
+}
+
 function Refuse(response, status, text) {
   response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' });
   response.end(text + '\n');
@@ -87,22 +120,29 @@ export async function Serve(folder, port) {
         return Refuse(response, 403, 'outside the served folder');
       }
       if (!info.isFile()) return Refuse(response, 404, 'not found');
-      // The validators let a browser (and the game's service worker) tell one build from the next.
-      const etag = `"${info.size.toString(16)}-${Math.floor(info.mtimeMs).toString(16)}"`;
+      const sent = await Precompressed(file, info, request.headers['accept-encoding']);
+      // The validators let a browser (and the game's service worker) tell one build from the
+      // next; each encoding has its own, as its bytes differ.
+      const tag = sent.encoding ? `-${sent.encoding}` : '';
+      const etag = `"${sent.info.size.toString(16)}-${Math.floor(sent.info.mtimeMs).toString(16)}${tag}"`;
       const headers = {
         'Content-Type': MimeTypes[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
         'Cache-Control': CacheControl(file),
         'ETag': etag,
-        'Last-Modified': info.mtime.toUTCString(),
+        'Last-Modified': sent.info.mtime.toUTCString(),
         'X-Content-Type-Options': 'nosniff',
       };
+      // What is sent depends on Accept-Encoding: a cache between must not give one browser's
+      // copy to another.
+      if (sent.encoding || await HasPrecompressed(file)) headers['Vary'] = 'Accept-Encoding';
+      if (sent.encoding) headers['Content-Encoding'] = sent.encoding;
       if (request.headers['if-none-match'] === etag) {
         response.writeHead(304, headers);
         return response.end();
       }
-      response.writeHead(200, { ...headers, 'Content-Length': info.size });
+      response.writeHead(200, { ...headers, 'Content-Length': sent.info.size });
       if (request.method === 'HEAD') return response.end();
-      createReadStream(file).pipe(response);
+      createReadStream(sent.file).pipe(response);
     } catch {
       Refuse(response, 404, 'not found');
     }

@@ -7,8 +7,8 @@
 // What a save means in a browser: the game writes its files into /data, which lives in memory,
 // and every completed save (a folder sync in engine/storage/FileOps) starts a write of /data back
 // to IndexedDB here at once. Writes never overlap: one asked for while another runs is made when
-// that one ends, so the last state always reaches IndexedDB. Hiding the page and leaving it
-// start one as well. `whirlix.flushData()` answers a promise that settles once everything saved
+// that one ends, so the last state always reaches IndexedDB. Hiding the page starts one as well;
+// leaving it (pagehide, beforeunload) has the game save its profile first, then starts one. `whirlix.flushData()` answers a promise that settles once everything saved
 // so far is in IndexedDB (tests wait on it; `whirlix.dataWrites` counts the completed writes).
 //
 // When the stored data cannot be read, nothing is ever written back in this visit: a write-back
@@ -162,13 +162,29 @@ Module['flushData'] = function () {
   });
 };
 
+// Leaving the page (closing the tab, going to another address, the browser discarding it) saves
+// the profile first, as a pause or a quit does, so that the write to IndexedDB started at once
+// carries what changed since the last save: a write started after the page is gone never ends.
+// A hidden page also saves through the game's own pause (engine/platform/web/WebPlatform.cpp).
+function whirlixSaveOnLeaving() {
+  if (typeof FS === 'undefined') return;
+  var save = Module['_whirlix_save_profile'];
+  if (typeof save === 'function') {  // not before the program is in; it saves nothing before main
+    try {
+      save();  // its folder sync starts the write-back
+    } catch (e) {
+      console.warn('[web] the profile could not be saved on leaving: ' + e);
+    }
+  }
+  Module['whirlixWriteData']();
+}
+
 if (typeof document !== 'undefined') {
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden' && typeof FS !== 'undefined') Module['whirlixWriteData']();
   });
-  window.addEventListener('pagehide', function () {
-    if (typeof FS !== 'undefined') Module['whirlixWriteData']();
-  });
+  window.addEventListener('pagehide', whirlixSaveOnLeaving);
+  window.addEventListener('beforeunload', whirlixSaveOnLeaving);
 }
 
 // A file of the site, as an ArrayBuffer; fails on an HTTP error too. library.js uses it as well.
