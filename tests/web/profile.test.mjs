@@ -20,6 +20,15 @@ async function OpenMenu(context) {
   return { page, menu: await WaitForDump(page, (d) => d.ui.state === MenuState, 'the main menu') };
 }
 
+// Kills the tab's renderer at once, with no unload or pagehide (the command itself is never
+// answered), and opens the game again in the same context.
+async function KillAndReopen(page, context) {
+  const devtools = await page.createCDPSession();
+  devtools.send('Page.crash').catch(() => {});
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  return OpenMenu(context);
+}
+
 test('every finished run is kept across a reload of the page, not only the first', async () => {
   // The second run's save replaces a file the first wrote, which the first save did not have
   // to; each reload must find the runs so far.
@@ -63,11 +72,7 @@ test('switching to another tab saves the run so far; it survives the tab being k
   assert.equal(paused.time, frame, 'game time stood still while the tab was hidden');
   assert.equal(paused.car.crashed, false);
   // Killed without unload or pagehide: only what was saved on hiding is left.
-  // The renderer dies at once; the command itself is never answered.
-  const devtools = await page.createCDPSession();
-  devtools.send('Page.crash').catch(() => {});
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  const { page: next, menu } = await OpenMenu(context);
+  const { page: next, menu } = await KillAndReopen(page, context);
   assert.equal(menu.profile.Tries, running.profile.Tries, 'the try counted before hiding was saved');
   await next.close();
   await context.close();
@@ -89,10 +94,7 @@ test('leaving the page saves what changed since the last save', async () => {
     window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false }));
     return window.whirlix.flushData();
   }), true);
-  const devtools = await page.createCDPSession();
-  devtools.send('Page.crash').catch(() => {});
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  const { page: next, menu } = await OpenMenu(context);
+  const { page: next, menu } = await KillAndReopen(page, context);
   assert.equal(menu.profile.Tries, running.profile.Tries, 'the try counted before leaving was saved');
   await next.close();
   await context.close();
@@ -112,10 +114,7 @@ test('a switch and a coin the autopilot takes behind the menu are kept when the 
   // What was saved so far reaches the browser's database; then the renderer dies at once,
   // without pagehide or unload.
   assert.equal(await page.evaluate(() => window.whirlix.flushData()), true);
-  const devtools = await page.createCDPSession();
-  devtools.send('Page.crash').catch(() => {});
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  const { page: next, menu } = await OpenMenu(context);
+  const { page: next, menu } = await KillAndReopen(page, context);
   assert.equal(menu.profile.Music, false, 'the music came back on');
   assert.ok(menu.profile.Coins >= changed.profile.Coins, `coins ${changed.profile.Coins} -> ${menu.profile.Coins}`);
   await next.close();
