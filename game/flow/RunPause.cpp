@@ -52,6 +52,8 @@ void RunPause::InputPolled(engine::Engine& engine) {
   const bool key = PauseKeyDown(engine.Input());
   switch (state) {
     case State::Running:
+      // Nothing to do on most frames: the run's screen is looked up only for a pause to make.
+      if (!key && !engine.ApplicationPaused()) return;
       if (!InRun(engine)) return;
       if (engine.ApplicationPaused()) {
         Enter(engine, State::Away);
